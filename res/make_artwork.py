@@ -41,6 +41,7 @@ def make_splash():
     for row in range(16):
         text = "  ".join(SNIPPETS[(row * 3 + k) % len(SNIPPETS)] for k in range(3))
         d.text((-(row * 37) % 120 - 120, 2 + row * 11), text, font=small, fill=(222, 222, 226))
+    d.rectangle((0, 152, 256, 174), fill=(255, 255, 255))
     title = font("liberation/LiberationSans-Bold.ttf", 50)
     w = d.textlength(NAME, font=title)
     d.text(((257 - w) // 2 + 2, 14), NAME, font=title, fill=(160, 170, 200))
@@ -57,7 +58,7 @@ def make_banner():
     w, h = 532, 286
     img = Image.new("RGB", (w, h), (224, 223, 227))
     d = ImageDraw.Draw(img)
-    f = font("dejavu/DejaVuSans-Bold.ttf", 22)
+    f = font("dejavu/DejaVuSans-Bold.ttf", 23)
     letters = NAME.upper()
     step = h / len(letters)
     for i, ch in enumerate(letters):
@@ -74,8 +75,9 @@ def draw_icon():
     d.fontmode = "1"  # hard pixels so every colour stays on the palette
     d.rectangle((0, 0, 31, 31), outline=VGA[7])
     d.rectangle((1, 1, 30, 30), outline=VGA[15])
-    d.text((16, 10), "Z", font=font("dejavu/DejaVuSans-Bold.ttf", 17), fill=VGA[9], anchor="mm")
-    d.line([(9, 22), (13, 26), (23, 18)], fill=VGA[13], width=3)
+    d.text((16, 9), "Z", font=font("dejavu/DejaVuSans-Bold.ttf", 17), fill=VGA[9], anchor="mm")
+    for dy in range(3):  # a three-pixel-thick tick made of single-pixel strokes
+        d.line([(8, 23 + dy), (11, 26 + dy), (21, 16 + dy)], fill=VGA[13])
     return img
 
 

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs whatever the build and the tests need and is not there yet.
+# Debian/Ubuntu; run as root or with sudo available. Safe to run again.
+set -euo pipefail
+
+packages=(cmake g++ clang googletest libgtest-dev libbenchmark-dev libclang-rt-dev
+          g++-mingw-w64-i686 wine wine32:i386 xvfb x11-utils fonts-liberation python3-pil)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# wine32 is an i386 package.
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,75 @@
+// Drives Zelvoria.exe from outside, as a person would: start it, type into
+// its boxes, press its buttons, read and dismiss its message boxes.
+#ifndef ZELVORIA_TESTS_GUI_APP_DRIVER_H
+#define ZELVORIA_TESTS_GUI_APP_DRIVER_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Folder holding this test program (and the exes it starts), with a final backslash.
+std::string ProgramFolder();
+
+// A fresh empty folder under the temporary folder; the caller removes nothing.
+std::string MakeTempFolder(const char* prefix);
+
+// Whole bytes of a file, or "<missing>" when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// A top-level dialog of the program's process as seen from outside.
+struct Box {
+    HWND hwnd = nullptr;
+    std::string caption;
+    std::string text;  // the message text of a message box
+    bool errorIcon = false;
+    bool informationIcon = false;
+};
+
+// One running Zelvoria.exe.
+struct RunningApp {
+    PROCESS_INFORMATION process{};
+    HWND main = nullptr;
+
+    // Starts exe in workDir with the given argument text and waits for the main window.
+    bool Start(const std::string& exe, const std::string& workDir, const std::string& arguments = "");
+    // Only starts the process; WaitForMain finds the main window later.
+    bool Launch(const std::string& exe, const std::string& workDir, const std::string& arguments = "");
+    bool WaitForMain(DWORD timeoutMs = 15000);
+    ~RunningApp();
+
+    // Text of control id of the main window.
+    std::string Text(int id) const;
+    void SetText(int id, const std::string& text) const;
+    bool Checked(int id) const;
+    // Clicks a button like the mouse does (auto radio buttons update their group).
+    void Click(int id) const;
+    // Sends a command and waits for it to finish: only for commands that open no box.
+    void Command(int id) const;
+    // Posts a command and returns once the program has taken it.
+    void PostCommand(int id) const;
+    // Waits until the program has handled everything posted so far (or sits in a modal loop).
+    void Sync() const;
+
+    // Visible top-level dialogs of the process other than the main window.
+    std::vector<HWND> OtherDialogs() const;
+    // Waits for a dialog other than the main window and reads it; hwnd null on time-out.
+    Box WaitForBox(DWORD timeoutMs = 5000) const;
+    // Presses OK (or the given button) in a box and waits for it to go.
+    void Dismiss(const Box& box, int buttonId = IDOK) const;
+
+    // Waits for the process to end; returns its exit code, or STILL_ACTIVE on time-out.
+    DWORD WaitForExit(DWORD timeoutMs = 10000) const;
+};
+
+// Reads a window's caption or text across processes.
+std::string WindowText(HWND hwnd);
+std::string ClassOf(HWND hwnd);
+// Visible top-level windows of a process, optionally of one class.
+std::vector<HWND> TopLevelWindows(DWORD processId, const char* className = nullptr);
+
+// Saves the screen area of a window as a 24-bit BMP file.
+bool SaveWindowPicture(HWND hwnd, const std::string& path);
+
+#endif

@@ -1,0 +1,321 @@
+// The real Zelvoria.exe, started and used from outside as a person would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_driver.h"
+#include "meta_block.h"
+#include "resource.h"
+
+namespace {
+
+const char kMissingText[] =
+    "Il manque les informations principales.\n\n\t- Le titre\n\t- La description\n\t- Les mots-cl\xE9s\n\t- Ou "
+    "l'url.";
+const char kTitleText[] = "Le titre ne doit pas faire plus de 100 caract\xE8res.";
+const char kDescriptionText[] = "La description ne doit pas faire plus de 200 caract\xE8res.";
+const char kKeywordsText[] = "Les mots-cl\xE9s ne doit pas faire plus de 1000 caract\xE8res.";
+
+const int kTextBoxes[] = {IDC_TITLE,  IDC_DESCRIPTION, IDC_KEYWORDS,  IDC_CATEGORY,
+                          IDC_AUTHOR, IDC_EMAIL,       IDC_COPYRIGHT, IDC_REVISIT_DAYS};
+const int kChoiceButtons[] = {IDC_ROBOTS_ALL, IDC_ROBOTS_FIRST, IDC_LANG_FR, IDC_LANG_EN, IDC_NO_CACHE,
+                              IDC_NO_CACHE_HISTORY};
+
+// A copy of the program in a folder of its own, beside a stand-in updater.
+class MainWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = MakeTempFolder("zelvoria-app");
+        CopyFileA((ProgramFolder() + "Zelvoria.exe").c_str(), (folder + "Zelvoria.exe").c_str(), FALSE);
+        CopyFileA((ProgramFolder() + "stub_updater.exe").c_str(), (folder + "mise-a-jour.exe").c_str(), FALSE);
+    }
+    void SetUp() override { ASSERT_TRUE(app.Start(folder + "Zelvoria.exe", folder)); }
+
+    // Types the four required texts of a valid form.
+    PageForm FillRequired() {
+        PageForm form;
+        form.title = "Mon site";
+        form.url = "http://www.exemple.fr";
+        form.description = "Le site de l'\xE9t\xE9";
+        form.keywords = "meta, tags";
+        app.SetText(IDC_TITLE, form.title);
+        app.SetText(IDC_URL, form.url);
+        app.SetText(IDC_DESCRIPTION, form.description);
+        app.SetText(IDC_KEYWORDS, form.keywords);
+        return form;
+    }
+
+    // Presses Generate on an invalid form and reads each box, dismissing it;
+    // then waits a little for a box too many.
+    std::vector<Box> GenerateExpectingBoxes(std::size_t expected) {
+        std::vector<Box> boxes;
+        app.PostCommand(IDC_GENERATE);
+        for (Box box; (box = app.WaitForBox(boxes.size() < expected ? 5000 : 300)).hwnd != nullptr;) {
+            boxes.push_back(box);
+            app.Dismiss(box);
+        }
+        return boxes;
+    }
+
+    static std::string folder;
+    RunningApp app;
+};
+std::string MainWindow::folder;
+
+TEST_F(MainWindow, OpensWithTheEmptyForm) {
+    EXPECT_EQ(app.Text(IDC_URL), "http://");
+    for (int id : kTextBoxes) EXPECT_EQ(app.Text(id), "") << id;
+    EXPECT_EQ(app.Text(IDC_OUTPUT), "");
+    for (int id : kChoiceButtons) EXPECT_FALSE(app.Checked(id)) << id;
+    // The labels reach the window as Windows-1252 text.
+    EXPECT_EQ(app.Text(IDC_GENERATE), "&G\xE9n\xE9rer les Meta-tags");
+    EXPECT_EQ(app.Text(IDC_ROBOTS_FIRST), "&Seulement la premi\xE8re page");
+    const LONG style = GetWindowLongA(app.main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_TRUE(app.OtherDialogs().empty());
+}
+
+TEST(StartUp, SplashWithoutCaptionEndsByItself) {
+    RunningApp app;
+    ASSERT_TRUE(app.Launch(ProgramFolder() + "Zelvoria.exe", ProgramFolder()));
+    HWND splash = nullptr;
+    for (int i = 0; i < 2000 && splash == nullptr; ++i) {
+        for (HWND hwnd : TopLevelWindows(app.process.dwProcessId, "#32770")) {
+            HWND picture = GetWindow(hwnd, GW_CHILD);
+            if (picture && (GetWindowLongA(picture, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) splash = hwnd;
+        }
+        Sleep(5);
+    }
+    ASSERT_NE(splash, nullptr);
+    EXPECT_FALSE(GetWindowLongA(splash, GWL_STYLE) & WS_CAPTION);
+    EXPECT_EQ(WindowText(splash), "");
+    ASSERT_TRUE(app.WaitForMain());  // nothing was pressed
+    EXPECT_FALSE(IsWindow(splash) && IsWindowVisible(splash));
+}
+
+TEST_F(MainWindow, ValidationBoxesComeInOrderAndGenerateNothing) {
+    struct Case {
+        const char* name;
+        std::string title, url, description, keywords;
+        std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+    };
+    const Case cases[] = {
+        {"all empty", "", "", "", "", {{"Erreur...", kMissingText}}},
+        {"only http://", "t", "http://", "d", "k", {{"Erreur...", kMissingText}}},
+        {"title 101", std::string(101, 't'), "http://x", "d", "k", {{"Erreur dans le titre", kTitleText}}},
+        {"title 101, no description",
+         std::string(101, 't'),
+         "http://x",
+         "",
+         "k",
+         {{"Erreur dans le titre", kTitleText}, {"Erreur...", kMissingText}}},
+        {"every check fails",
+         std::string(101, 't'),
+         "http://",
+         std::string(201, 'd'),
+         std::string(1001, 'k'),
+         {{"Erreur dans le titre", kTitleText},
+          {"Erreur dans la description", kDescriptionText},
+          {"Erreur dans la liste des mots-cl\xE9s.", kKeywordsText},
+          {"Erreur...", kMissingText}}},
+    };
+    FillRequired();
+    app.Command(IDC_GENERATE);
+    const std::string shown = app.Text(IDC_OUTPUT);
+    ASSERT_NE(shown, "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.SetText(IDC_TITLE, c.title);
+        app.SetText(IDC_URL, c.url);
+        app.SetText(IDC_DESCRIPTION, c.description);
+        app.SetText(IDC_KEYWORDS, c.keywords);
+        const std::vector<Box> boxes = GenerateExpectingBoxes(c.boxes.size());
+        ASSERT_EQ(boxes.size(), c.boxes.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].caption, c.boxes[i].first);
+            EXPECT_EQ(boxes[i].text, c.boxes[i].second);
+            EXPECT_TRUE(boxes[i].errorIcon);
+        }
+        EXPECT_EQ(app.Text(IDC_OUTPUT), shown);  // the previous block stays
+    }
+}
+
+TEST_F(MainWindow, GeneratesTheWholeFormByteForByte) {
+    PageForm form = FillRequired();
+    form.title = "Caf\xE9 \"<&>\" ";
+    form.category = "Informatique";
+    form.author = "Jean";
+    form.email = "jean@exemple.fr";
+    form.copyright = "\xA9 Jean";
+    form.revisitDays = "15";
+    form.robots = RobotsChoice::FirstPageOnly;
+    form.language = LanguageChoice::English;
+    form.noCache = true;
+    form.noCacheNoHistory = true;
+    app.SetText(IDC_TITLE, form.title);
+    app.SetText(IDC_CATEGORY, form.category);
+    app.SetText(IDC_AUTHOR, form.author);
+    app.SetText(IDC_EMAIL, form.email);
+    app.SetText(IDC_COPYRIGHT, form.copyright);
+    app.SetText(IDC_REVISIT_DAYS, form.revisitDays);
+    app.Click(IDC_ROBOTS_ALL);
+    app.Click(IDC_ROBOTS_FIRST);  // the group keeps one button checked
+    app.Click(IDC_LANG_EN);
+    app.Click(IDC_NO_CACHE);
+    app.Click(IDC_NO_CACHE_HISTORY);
+    app.Command(IDC_GENERATE);
+    EXPECT_EQ(app.Text(IDC_OUTPUT), BuildMetaBlock(form));
+    SaveWindowPicture(app.main, ProgramFolder() + "main-window.bmp");
+
+    // A second Generate after editing shows only the new block.
+    form.author.clear();
+    form.language = LanguageChoice::French;
+    app.SetText(IDC_AUTHOR, "");
+    app.Click(IDC_LANG_FR);
+    app.Command(IDC_GENERATE);
+    EXPECT_EQ(app.Text(IDC_OUTPUT), BuildMetaBlock(form));
+    EXPECT_TRUE(app.OtherDialogs().empty());
+}
+
+TEST_F(MainWindow, LongTextsAreCutToTheirBoundsSilently) {
+    PageForm form = FillRequired();
+    struct Cut {
+        int id;
+        std::string* kept;
+        std::string typed;
+        std::size_t bound;
+    };
+    const Cut cuts[] = {
+        {IDC_TITLE, &form.title, std::string(100, 'T'), 100},  // at the bound: whole
+        {IDC_URL, &form.url, "http://www.example.fr/" + std::string(30, 'u'), 40},
+        {IDC_CATEGORY, &form.category, std::string(35, 'c'), 30},
+        {IDC_AUTHOR, &form.author, "Jean-Baptiste Poquelin", 20},
+        {IDC_EMAIL, &form.email, std::string(60, 'e') + "@x.fr", 50},
+        {IDC_COPYRIGHT, &form.copyright, std::string(105, 'r'), 100},
+        {IDC_REVISIT_DAYS, &form.revisitDays, "000000000000", 10},  // zeros stay text
+    };
+    for (const Cut& cut : cuts) {
+        app.SetText(cut.id, cut.typed);
+        *cut.kept = cut.typed.substr(0, cut.bound);
+    }
+    app.Command(IDC_GENERATE);
+    EXPECT_EQ(app.Text(IDC_OUTPUT), BuildMetaBlock(form));
+    EXPECT_TRUE(app.OtherDialogs().empty());
+}
+
+TEST_F(MainWindow, ClearKeepsRevisitDaysAndChoices) {
+    PageForm form = FillRequired();
+    app.SetText(IDC_AUTHOR, "Jean");
+    app.SetText(IDC_REVISIT_DAYS, "7");
+    app.Click(IDC_ROBOTS_ALL);
+    app.Click(IDC_LANG_FR);
+    app.Click(IDC_NO_CACHE);
+    app.Command(IDC_GENERATE);
+    app.Command(IDC_CLEAR);
+    EXPECT_EQ(app.Text(IDC_URL), "http://");
+    for (int id : {IDC_TITLE, IDC_DESCRIPTION, IDC_KEYWORDS, IDC_CATEGORY, IDC_AUTHOR, IDC_EMAIL, IDC_COPYRIGHT,
+                   IDC_OUTPUT}) {
+        EXPECT_EQ(app.Text(id), "") << id;
+    }
+    EXPECT_EQ(app.Text(IDC_REVISIT_DAYS), "7");
+    EXPECT_TRUE(app.Checked(IDC_ROBOTS_ALL));
+    EXPECT_TRUE(app.Checked(IDC_LANG_FR));
+    EXPECT_TRUE(app.Checked(IDC_NO_CACHE));
+    EXPECT_FALSE(app.Checked(IDC_NO_CACHE_HISTORY));
+
+    form = FillRequired();
+    form.revisitDays = "7";
+    form.robots = RobotsChoice::AllPages;
+    form.language = LanguageChoice::French;
+    form.noCache = true;
+    app.Command(IDC_GENERATE);
+    EXPECT_EQ(app.Text(IDC_OUTPUT), BuildMetaBlock(form));
+}
+
+TEST_F(MainWindow, OtherIdentifiersDoNothing) {
+    FillRequired();
+    app.Command(IDC_GENERATE);
+    const std::string shown = app.Text(IDC_OUTPUT);
+    for (int id : {0, IDOK, 105, 108, 109, 112, 115, 116, 120, 123, 125, 129, 200, 0xFFFF}) {
+        app.PostCommand(id);
+        Sleep(20);
+        app.Sync();
+        EXPECT_TRUE(app.OtherDialogs().empty()) << id;
+    }
+    EXPECT_EQ(app.Text(IDC_OUTPUT), shown);
+    EXPECT_EQ(app.Text(IDC_TITLE), "Mon site");
+    EXPECT_EQ(app.WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(MainWindow, VersionBoxNamesSiteAndForum) {
+    app.PostCommand(IDM_VERSION);
+    const Box box = app.WaitForBox();
+    ASSERT_NE(box.hwnd, nullptr);
+    EXPECT_EQ(box.caption, "Versions et license");
+    EXPECT_TRUE(box.informationIcon);
+    EXPECT_EQ(box.text,
+              "Version 2.2\nFreeware\nSite:\thttp://www.zelvoria.example\nForums:\thttp://forum.zelvoria.example");
+    app.Dismiss(box);
+    EXPECT_TRUE(app.OtherDialogs().empty());
+}
+
+TEST_F(MainWindow, UpdateStartsTheUpdaterBesideTheProgramNotInTheCurrentFolder) {
+    // Started from another folder that holds an updater of its own.
+    const std::string elsewhere = MakeTempFolder("zelvoria-cwd");
+    CopyFileA((ProgramFolder() + "stub_updater.exe").c_str(), (elsewhere + "mise-a-jour.exe").c_str(), FALSE);
+    const std::string marker = elsewhere + "started.txt";
+    DeleteFileA(marker.c_str());
+    SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", marker.c_str());
+    RunningApp other;
+    ASSERT_TRUE(other.Start(folder + "Zelvoria.exe", elsewhere));
+    SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", nullptr);
+    other.PostCommand(IDM_UPDATE);
+    std::string started;
+    for (int i = 0; i < 1000 && (started = ReadFileBytes(marker)) == "<missing>"; ++i) Sleep(10);
+    Sleep(200);  // a second start would have written by now
+    started = ReadFileBytes(marker);
+    std::string expected = folder + "mise-a-jour.exe\n";
+    CharLowerA(&started[0]);
+    CharLowerA(&expected[0]);
+    EXPECT_EQ(started, expected);
+    EXPECT_TRUE(other.OtherDialogs().empty());
+}
+
+struct WayOut {
+    const char* name;
+    void (*leave)(RunningApp&);
+};
+
+class Exit : public MainWindow, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(Exit, EndsWithCodeZero) {
+    FillRequired();
+    app.Command(IDC_GENERATE);
+    GetParam().leave(app);
+    EXPECT_EQ(app.WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, Exit,
+    ::testing::Values(
+        WayOut{"Quit", [](RunningApp& a) { a.PostCommand(IDM_QUIT); }},
+        WayOut{"Escape",
+               [](RunningApp& a) {
+                   PostMessageA(GetDlgItem(a.main, IDC_TITLE), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                   PostMessageA(GetDlgItem(a.main, IDC_TITLE), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+               }},
+        WayOut{"CloseBox", [](RunningApp& a) { PostMessageA(a.main, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+TEST(Arguments, AreIgnored) {
+    RunningApp app;
+    ASSERT_TRUE(app.Start(ProgramFolder() + "Zelvoria.exe", ProgramFolder(), "/q --help page.txt"));
+    EXPECT_EQ(app.Text(IDC_URL), "http://");
+    EXPECT_TRUE(app.OtherDialogs().empty());
+    PostMessageA(app.main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(app.WaitForExit(), 0u);
+}
+
+}  // namespace
