@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the core natively (gcc, and clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer), then the Windows build
+# under Wine: the core tests and the GUI tests that drive the real program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+jobs=$(nproc)
+
+echo "== native build (gcc)"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/native -j "$jobs"
+ctest --test-dir build/native --output-on-failure
+
+echo "== native build (clang, sanitizers)"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DZELVORIA_SANITIZE=ON >/dev/null
+cmake --build build/sanitize -j "$jobs"
+ctest --test-dir build/sanitize --output-on-failure
+
+echo "== Windows build, tests under Wine"
+cmake -S . -B build/cross -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/cross -j "$jobs"
+rm -f build/cross/bin/*.bmp
+scripts/with-wine.sh ctest --test-dir build/cross --output-on-failure
+
+# Screenshots the GUI tests took, as PNG files to look at.
+mkdir -p artifacts
+for picture in build/cross/bin/*.bmp; do
+  [ -e "$picture" ] || continue
+  /usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' \
+    "$picture" "artifacts/$(basename "${picture%.bmp}").png"
+done
+echo "Screenshots: $(ls artifacts/*.png 2>/dev/null | tr '\n' ' ')"
