@@ -2,9 +2,11 @@
 // number of bytes into a fresh string (the floor), and prints the ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "meta_block.h"
 
@@ -49,13 +51,22 @@ void BM_CopySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_CopySameBytes);
 
-// Prints as usual and remembers each benchmark's time per iteration.
+// Prints as usual and keeps every repetition's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> nanoseconds;
+    std::map<std::string, std::vector<double>> nanoseconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                nanoseconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+    }
+    double Median(const std::string& name) {
+        std::vector<double>& times = nanoseconds[name];
+        if (times.empty()) return 0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
     }
 };
 
@@ -65,8 +76,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double build = reporter.nanoseconds["BM_BuildMetaBlock"];
-    const double copy = reporter.nanoseconds["BM_CopySameBytes"];
+    const double build = reporter.Median("BM_BuildMetaBlock");
+    const double copy = reporter.Median("BM_CopySameBytes");
     if (build > 0 && copy > 0) {
         std::printf("block of %zu bytes: build %.1f ns, copy %.1f ns, ratio %.2fx (goal: at most 2x)\n",
                     BuildMetaBlock(LargestForm()).size(), build, copy, build / copy);

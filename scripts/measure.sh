@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Prints the performance figures: the meta block benchmark (native), start-up
+# and Generate round trip under Wine, and the stripped exe sizes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/native -j "$(nproc)" --target bench_meta_block
+cmake -S . -B build/cross -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/cross -j "$(nproc)" --target measure_gui
+
+echo "== meta block"
+build/native/bench_meta_block --benchmark_repetitions=5 | tail -n 1
+
+echo "== exe size, stripped"
+tmp=$(mktemp -d)
+for exe in Zelvoria empty_dialog; do
+  i686-w64-mingw32-strip -o "$tmp/$exe.exe" "build/cross/bin/$exe.exe"
+done
+program=$(stat -c %s "$tmp/Zelvoria.exe")
+floor=$(stat -c %s "$tmp/empty_dialog.exe")
+rm -rf "$tmp"
+awk -v p="$program" -v f="$floor" \
+  'BEGIN { printf "Zelvoria.exe %d bytes, empty dialog with the same resources %d bytes, ratio %.2f (goal: under 1.5)\n", p, f, p / f }'
+
+echo "== under Wine"
+scripts/with-wine.sh wine build/cross/bin/measure_gui.exe
