@@ -71,11 +71,11 @@ constexpr int kLastCommand = IDM_UPDATE;
 constexpr std::array<CommandAction, kLastCommand - kFirstCommand + 1> MakeCommandTable() {
     std::array<CommandAction, kLastCommand - kFirstCommand + 1> table{};
     table[IDM_QUIT - kFirstCommand] = QuitProgram;
-    table[IDM_CONTACT - kFirstCommand] = nullptr;
+    table[IDM_CONTACT - kFirstCommand] = OpenContactWindow;
     table[IDM_HELP - kFirstCommand] = OpenHelp;
     table[IDM_VERSION - kFirstCommand] = ShowVersion;
     table[IDC_GENERATE - kFirstCommand] = GenerateMetaTags;
-    table[IDC_SAVE - kFirstCommand] = nullptr;
+    table[IDC_SAVE - kFirstCommand] = SaveOutputToFile;
     table[IDC_CLEAR - kFirstCommand] = ClearPageForm;
     table[IDM_UPDATE - kFirstCommand] = RunUpdater;
     return table;

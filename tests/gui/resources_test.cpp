@@ -236,6 +236,25 @@ TEST_F(ExeResources, SplashTemplate) {
     ExpectControls(d.controls, {{-1, "STATIC", 0x5000000E, 0, 0, 0, 171, 108, "#108"}});
 }
 
+TEST_F(ExeResources, ContactTemplate) {
+    const ParsedDialog d = ParseDialog(IDD_CONTACT);
+    EXPECT_EQ(d.style, 0x80C808C0u);
+    EXPECT_EQ(d.exStyle, 0x200u);
+    EXPECT_EQ(d.cx, 189);
+    EXPECT_EQ(d.cy, 122);
+    EXPECT_EQ(d.caption, "Contact");
+    EXPECT_EQ(d.font, "MS Sans Serif");
+    EXPECT_EQ(d.pointSize, 8);
+    EXPECT_EQ(d.weight, 0);
+    EXPECT_EQ(d.italic, 0);
+    EXPECT_EQ(d.charset, 1);
+    ExpectControls(d.controls, {
+        {116, "STATIC", 0x50020001, 0, 0, 10, 189, 24, "Zelvoria\nprogramm\xE9 par Tovren (Dravenel)"},
+        {208, "STATIC", 0x50020001, 0, 6, 81, 176, 20, "Un probleme?\nVisitez le forum : http://forum.zelvoria.example"},
+        {209, "BUTTON", 0x5001000B, 0, 29, 55, 131, 14, "http://www.zelvoria.example"},
+    });
+}
+
 // Menu items as "popup/item=id" lines, read from the compiled menu.
 std::vector<std::string> MenuLines(const void* base) {
     TemplateReader r(base);

@@ -1,0 +1,83 @@
+// Saving the output box to a text file chosen in the system's save dialog.
+#include <cstddef>
+#include <string>
+
+#include "resource.h"
+#include "shell.h"
+
+#include <commdlg.h>  // after <windows.h>, which shell.h brings
+
+namespace {
+
+// The record's older 32-bit layout, without the members later systems added.
+constexpr DWORD kOldOpenFileNameSize = 76;
+#if !defined(_WIN64)
+static_assert(offsetof(OPENFILENAMEA, pvReserved) == kOldOpenFileNameSize);
+#endif
+
+constexpr DWORD kWorkingBufferSize = 660000;
+const char kFilter[] = "Fichier txt (.txt)\0*.txt\0Tous fichiers (*.*) Pr\xE9" "cisez l'extension\0*.*\0";
+const char kDefaultExtension[] = "txt";
+const char kSaveFailedText[] = "Impossible d'enregistrer le fichier :\n";
+const char kSaveFailedCaption[] = "Erreur d'enregistrement";
+
+// Filled anew on each save; the file name stays, so the next dialog opens on it.
+OPENFILENAMEA saveDialog;
+char saveFileName[256];
+
+// Asks for the file to write; false when the user cancels.
+bool AskForFileName() {
+    saveDialog.lStructSize = kOldOpenFileNameSize;
+    saveDialog.hwndOwner = nullptr;
+    saveDialog.lpstrFilter = kFilter;
+    saveDialog.nFilterIndex = 0;
+    saveDialog.lpstrFile = saveFileName;
+    saveDialog.nMaxFile = sizeof saveFileName;
+    saveDialog.lpstrDefExt = kDefaultExtension;
+    saveDialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    return GetSaveFileNameA(&saveDialog) != 0;
+}
+
+// Writes the bytes to a new file beside path, then puts it in path's place, so
+// that path ends up holding exactly these bytes, or is left as it was.
+bool ReplaceFileContents(const char* path, const char* bytes, DWORD length) {
+    std::string folder(path);
+    const std::size_t slash = folder.find_last_of("\\/");
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+    char temporary[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "zel", 0, temporary) == 0) return false;
+
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool written = file != INVALID_HANDLE_VALUE;
+    if (written) {
+        DWORD count = 0;
+        written = WriteFile(file, bytes, length, &count, nullptr) && count == length;
+        written = CloseHandle(file) && written;
+    }
+    if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DeleteFileA(temporary);
+    return false;
+}
+
+// Tells the user, from the main window, that path could not be written.
+void ReportSaveFailure(HWND hwnd, const char* path) {
+    const std::string text = std::string(kSaveFailedText) + path;
+    MessageBoxA(hwnd, text.c_str(), kSaveFailedCaption, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+void SaveOutputToFile(HWND hwnd) {
+    if (!AskForFileName()) return;
+
+    bool saved = false;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kWorkingBufferSize);
+    if (char* buffer = memory ? static_cast<char*>(GlobalLock(memory)) : nullptr) {
+        const LRESULT length = SendMessageA(GetDlgItem(hwnd, IDC_OUTPUT), WM_GETTEXT, kWorkingBufferSize,
+                                            reinterpret_cast<LPARAM>(buffer));
+        saved = ReplaceFileContents(saveFileName, buffer, static_cast<DWORD>(length));
+        GlobalUnlock(memory);
+    }
+    if (memory) GlobalFree(memory);
+    if (!saved) ReportSaveFailure(hwnd, saveFileName);
+}
