@@ -69,7 +69,7 @@ std::string BuildMetaBlock(const PageForm& form) {
     LengthCounter counter;
     AppendBlock(form, counter);
     std::string block(counter.size, '\0');
-    BlockWriter writer{&block[0]};
+    BlockWriter writer{block.data()};
     AppendBlock(form, writer);
     return block;
 }

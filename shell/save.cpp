@@ -20,12 +20,13 @@ const char kFilter[] = "Fichier txt (.txt)\0*.txt\0Tous fichiers (*.*) Pr\xE9" "
 const char kDefaultExtension[] = "txt";
 const char kSaveFailedText[] = "Impossible d'enregistrer le fichier :\n";
 const char kSaveFailedCaption[] = "Erreur d'enregistrement";
+const char kPathTooLong[] = "le chemin choisi est trop long.";
 
 // Filled anew on each save; the file name stays, so the next dialog opens on it.
 OPENFILENAMEA saveDialog;
 char saveFileName[256];
 
-// Asks for the file to write; false when the user cancels.
+// Asks for the file to write; false when the user cancels or the dialog fails.
 bool AskForFileName() {
     saveDialog.lStructSize = kOldOpenFileNameSize;
     saveDialog.hwndOwner = nullptr;
@@ -41,6 +42,10 @@ bool AskForFileName() {
 // Writes the bytes to a new file beside path, then puts it in path's place, so
 // that path ends up holding exactly these bytes, or is left as it was.
 bool ReplaceFileContents(const char* path, const char* bytes, DWORD length) {
+    // A read-only file stays as it is, whoever runs the program.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+
     std::string folder(path);
     const std::size_t slash = folder.find_last_of("\\/");
     folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
@@ -68,7 +73,14 @@ void ReportSaveFailure(HWND hwnd, const char* path) {
 }  // namespace
 
 void SaveOutputToFile(HWND hwnd) {
-    if (!AskForFileName()) return;
+    if (!AskForFileName()) {
+        // Cancelling is no failure; a path longer than the name buffer is.
+        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+            saveFileName[0] = '\0';  // it holds the size the path needed, not a path
+            ReportSaveFailure(hwnd, kPathTooLong);
+        }
+        return;
+    }
 
     bool saved = false;
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kWorkingBufferSize);

@@ -1,5 +1,7 @@
 #include "app_driver.h"
 
+#include "resource.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@ bool WaitUntil(Predicate done, DWORD timeoutMs) {
 }
 
 constexpr int kMessageBoxIcon = 1088;
+constexpr int kFileNameBox = 0x47C;  // of the explorer-style save dialog
 
 // 32x32 pixels of the screen at x, y, as 0x00RRGGBB values.
 std::vector<DWORD> ScreenPixels(int x, int y) {
@@ -237,6 +240,25 @@ void RunningApp::Dismiss(const Box& box, int buttonId) const {
     PostMessageA(box.hwnd, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
     WaitUntil([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }, 5000);
     Sync();
+}
+
+Box RunningApp::OpenSaveDialog() const {
+    PostCommand(IDC_SAVE);
+    return WaitForBox();
+}
+
+void RunningApp::AnswerSaveDialog(const Box& dialog, const std::string& name, int button) const {
+    if (!name.empty()) {
+        SendMessageA(GetDlgItem(dialog.hwnd, kFileNameBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    Dismiss(dialog, button);
+}
+
+bool RunningApp::SaveAs(const std::string& path) const {
+    const Box dialog = OpenSaveDialog();
+    if (dialog.hwnd == nullptr) return false;
+    AnswerSaveDialog(dialog, path);
+    return true;
 }
 
 DWORD RunningApp::WaitForExit(DWORD timeoutMs) const {

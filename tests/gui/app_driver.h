@@ -59,6 +59,13 @@ struct RunningApp {
     // Presses OK (or the given button) in a box and waits for it to go.
     void Dismiss(const Box& box, int buttonId = IDOK) const;
 
+    // Presses Save and waits for the save dialog.
+    Box OpenSaveDialog() const;
+    // Types name into the save dialog (empty: keep what it shows) and presses the button.
+    void AnswerSaveDialog(const Box& dialog, const std::string& name, int button = IDOK) const;
+    // Saves the output box under path through the save dialog; false when no dialog came.
+    bool SaveAs(const std::string& path) const;
+
     // Waits for the process to end; returns its exit code, or STILL_ACTIVE on time-out.
     DWORD WaitForExit(DWORD timeoutMs = 10000) const;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kFileNameBox = 0x47C;
+constexpr int kFileNameBox = 0x47C;  // of the explorer-style save dialog
 
 class SaveAndContact : public ::testing::Test {
 protected:
@@ -39,26 +39,6 @@ protected:
         return BuildMetaBlock(form);
     }
 
-    // Presses Save and waits for the save dialog.
-    Box OpenSaveDialog() {
-        app.PostCommand(IDC_SAVE);
-        return app.WaitForBox();
-    }
-
-    // Types name into the save dialog (empty: keep what it shows) and presses the button.
-    void AnswerSaveDialog(const Box& dialog, const std::string& name, int button = IDOK) {
-        if (!name.empty()) {
-            SendMessageA(GetDlgItem(dialog.hwnd, kFileNameBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
-        }
-        app.Dismiss(dialog, button);
-    }
-
-    void SaveAs(const std::string& path) {
-        const Box dialog = OpenSaveDialog();
-        ASSERT_NE(dialog.hwnd, nullptr);
-        AnswerSaveDialog(dialog, path);
-    }
-
     // Temporary files the save left in the folder.
     std::vector<std::string> LeftoverFiles() {
         std::vector<std::string> names;
@@ -77,7 +57,7 @@ protected:
 
 TEST_F(SaveAndContact, SavesExactlyWhatTheBoxShows) {
     const std::string block = Generate();
-    SaveAs(folder + "page.txt");
+    ASSERT_TRUE(app.SaveAs(folder + "page.txt"));
     const std::string bytes = ReadFileBytes(folder + "page.txt");
     EXPECT_EQ(bytes, block);
     EXPECT_EQ(bytes, app.Text(IDC_OUTPUT));
@@ -88,31 +68,31 @@ TEST_F(SaveAndContact, SavesExactlyWhatTheBoxShows) {
     // The next dialog opens on that file: OK alone writes it again, with what
     // the box shows now, which after Clear is nothing.
     app.Command(IDC_CLEAR);
-    const Box again = OpenSaveDialog();
+    const Box again = app.OpenSaveDialog();
     ASSERT_NE(again.hwnd, nullptr);
     EXPECT_EQ(WindowText(GetDlgItem(again.hwnd, kFileNameBox)), "page.txt");
-    AnswerSaveDialog(again, "");
+    app.AnswerSaveDialog(again, "");
     EXPECT_EQ(ReadFileBytes(folder + "page.txt"), "");
     EXPECT_TRUE(LeftoverFiles().empty());
 }
 
 TEST_F(SaveAndContact, EmptyBoxMakesAnEmptyFileAndTheExtensionIsAdded) {
-    SaveAs(folder + "vide");
+    ASSERT_TRUE(app.SaveAs(folder + "vide"));
     EXPECT_EQ(ReadFileBytes(folder + "vide.txt"), "");
 }
 
 TEST_F(SaveAndContact, ShortBlockOverLongerFileLeavesOnlyTheNewBytes) {
     WriteFileBytes(folder + "old.txt", std::string(10000, 'X'));
     const std::string block = Generate();
-    SaveAs(folder + "old.txt");
+    ASSERT_TRUE(app.SaveAs(folder + "old.txt"));
     EXPECT_EQ(ReadFileBytes(folder + "old.txt"), block);
 }
 
 TEST_F(SaveAndContact, CancelWritesNothing) {
     Generate();
-    const Box dialog = OpenSaveDialog();
+    const Box dialog = app.OpenSaveDialog();
     ASSERT_NE(dialog.hwnd, nullptr);
-    AnswerSaveDialog(dialog, folder + "cancelled.txt", IDCANCEL);
+    app.AnswerSaveDialog(dialog, folder + "cancelled.txt", IDCANCEL);
     EXPECT_EQ(ReadFileBytes(folder + "cancelled.txt"), "<missing>");
     EXPECT_TRUE(app.OtherDialogs().empty());
 }
@@ -126,7 +106,7 @@ TEST_F(SaveAndContact, FailedSaveIsReportedAndLosesNothing) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     for (const std::string& path : {locked, folder + "no-such-folder\\page.txt"}) {
         SCOPED_TRACE(path);
-        SaveAs(path);
+        ASSERT_TRUE(app.SaveAs(path));
         const Box error = app.WaitForBox();
         ASSERT_NE(error.hwnd, nullptr);
         EXPECT_EQ(error.caption, "Erreur d'enregistrement");
