@@ -186,6 +186,15 @@ void RunningApp::SetText(int id, const std::string& text) const {
     SendMessageA(GetDlgItem(main, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void RunningApp::TypeTexts(const PageForm& form) const {
+    const std::pair<int, const std::string*> boxes[] = {
+        {IDC_TITLE, &form.title},       {IDC_URL, &form.url},       {IDC_DESCRIPTION, &form.description},
+        {IDC_KEYWORDS, &form.keywords}, {IDC_CATEGORY, &form.category}, {IDC_AUTHOR, &form.author},
+        {IDC_EMAIL, &form.email},       {IDC_COPYRIGHT, &form.copyright}, {IDC_REVISIT_DAYS, &form.revisitDays},
+    };
+    for (const auto& [id, text] : boxes) SetText(id, *text);
+}
+
 bool RunningApp::Checked(int id) const { return SendMessageA(GetDlgItem(main, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void RunningApp::Click(int id) const {

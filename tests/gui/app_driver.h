@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "page_form.h"
+
 // Folder holding this test program (and the exes it starts), with a final backslash.
 std::string ProgramFolder();
 
@@ -42,6 +44,8 @@ struct RunningApp {
     // Text of control id of the main window.
     std::string Text(int id) const;
     void SetText(int id, const std::string& text) const;
+    // Types each text of the form into its box, empty ones included.
+    void TypeTexts(const PageForm& form) const;
     bool Checked(int id) const;
     // Clicks a button like the mouse does (auto radio buttons update their group).
     void Click(int id) const;

@@ -154,12 +154,7 @@ TEST_F(MainWindow, GeneratesTheWholeFormByteForByte) {
     form.language = LanguageChoice::English;
     form.noCache = true;
     form.noCacheNoHistory = true;
-    app.SetText(IDC_TITLE, form.title);
-    app.SetText(IDC_CATEGORY, form.category);
-    app.SetText(IDC_AUTHOR, form.author);
-    app.SetText(IDC_EMAIL, form.email);
-    app.SetText(IDC_COPYRIGHT, form.copyright);
-    app.SetText(IDC_REVISIT_DAYS, form.revisitDays);
+    app.TypeTexts(form);
     app.Click(IDC_ROBOTS_ALL);
     app.Click(IDC_ROBOTS_FIRST);  // the group keeps one button checked
     app.Click(IDC_LANG_EN);

@@ -153,6 +153,27 @@ std::string ClassName(const std::string& stored) {
     return upper;
 }
 
+// What a template says of the dialog itself.
+struct DialogHeader {
+    DWORD style, exStyle;
+    short cx, cy;
+    const char* caption;
+    const char* font;
+    WORD pointSize;
+};
+
+void ExpectHeader(const ParsedDialog& d, const DialogHeader& e) {
+    EXPECT_EQ(d.style, e.style) << std::hex << d.style;
+    EXPECT_EQ(d.exStyle, e.exStyle);
+    EXPECT_EQ(d.cx, e.cx);
+    EXPECT_EQ(d.cy, e.cy);
+    EXPECT_EQ(d.caption, e.caption);
+    EXPECT_EQ(d.font, e.font);
+    EXPECT_EQ(d.pointSize, e.pointSize);
+    EXPECT_EQ(d.weight, 0);
+    EXPECT_EQ(d.italic, 0);
+}
+
 void ExpectControls(const std::vector<ControlRow>& actual, const std::vector<ControlRow>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -173,16 +194,8 @@ void ExpectControls(const std::vector<ControlRow>& actual, const std::vector<Con
 
 TEST_F(ExeResources, MainWindowTemplate) {
     const ParsedDialog d = ParseDialog(IDD_MAIN);
-    EXPECT_EQ(d.style, 0x00CA0844u);
-    EXPECT_EQ(d.exStyle, 0u);
-    EXPECT_EQ(d.cx, 305);
-    EXPECT_EQ(d.cy, 302);
+    ExpectHeader(d, {0x00CA0844, 0, 305, 302, "Zelvoria :: www.zelvoria.example", "Times New Roman", 10});
     EXPECT_EQ(d.menu, "#103");
-    EXPECT_EQ(d.caption, "Zelvoria :: www.zelvoria.example");
-    EXPECT_EQ(d.font, "Times New Roman");
-    EXPECT_EQ(d.pointSize, 10);
-    EXPECT_EQ(d.weight, 0);
-    EXPECT_EQ(d.italic, 0);
     EXPECT_EQ(d.charset, 1);
     const char* E = "EDIT";
     const char* B = "BUTTON";
@@ -226,27 +239,14 @@ TEST_F(ExeResources, MainWindowTemplate) {
 
 TEST_F(ExeResources, SplashTemplate) {
     const ParsedDialog d = ParseDialog(IDD_SPLASH);
-    EXPECT_EQ(d.style, 0x800008C0u);
-    EXPECT_EQ(d.exStyle, 0u);
-    EXPECT_EQ(d.cx, 171);
-    EXPECT_EQ(d.cy, 108);
-    EXPECT_EQ(d.caption, "");
-    EXPECT_EQ(d.font, "MS Sans Serif");
-    EXPECT_EQ(d.pointSize, 8);
+    ExpectHeader(d, {0x800008C0, 0, 171, 108, "", "MS Sans Serif", 8});
+    EXPECT_EQ(d.menu, "");
     ExpectControls(d.controls, {{-1, "STATIC", 0x5000000E, 0, 0, 0, 171, 108, "#108"}});
 }
 
 TEST_F(ExeResources, ContactTemplate) {
     const ParsedDialog d = ParseDialog(IDD_CONTACT);
-    EXPECT_EQ(d.style, 0x80C808C0u);
-    EXPECT_EQ(d.exStyle, 0x200u);
-    EXPECT_EQ(d.cx, 189);
-    EXPECT_EQ(d.cy, 122);
-    EXPECT_EQ(d.caption, "Contact");
-    EXPECT_EQ(d.font, "MS Sans Serif");
-    EXPECT_EQ(d.pointSize, 8);
-    EXPECT_EQ(d.weight, 0);
-    EXPECT_EQ(d.italic, 0);
+    ExpectHeader(d, {0x80C808C0, 0x200, 189, 122, "Contact", "MS Sans Serif", 8});
     EXPECT_EQ(d.charset, 1);
     ExpectControls(d.controls, {
         {116, "STATIC", 0x50020001, 0, 0, 10, 189, 24, "Zelvoria\nprogramm\xE9 par Tovren (Dravenel)"},

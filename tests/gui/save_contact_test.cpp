@@ -29,11 +29,7 @@ protected:
         form.keywords = "meta, tags";
         form.author = "Jean";
         form.robots = RobotsChoice::AllPages;
-        app.SetText(IDC_TITLE, form.title);
-        app.SetText(IDC_URL, form.url);
-        app.SetText(IDC_DESCRIPTION, form.description);
-        app.SetText(IDC_KEYWORDS, form.keywords);
-        app.SetText(IDC_AUTHOR, form.author);
+        app.TypeTexts(form);
         app.Click(IDC_ROBOTS_ALL);
         app.Command(IDC_GENERATE);
         return BuildMetaBlock(form);
@@ -179,7 +175,7 @@ TEST_F(SaveAndContact, ContactWindowShowsItsTextsAndLeavesTheMainWindowUsable) {
     EXPECT_TRUE(app.OtherDialogs().empty());
 }
 
-TEST_F(SaveAndContact, LinkOpensTheSiteInTheBrowser) {
+TEST_F(SaveAndContact, PressingTheLinkSinksItAndReleasingOpensTheSite) {
     // The browser is a stand-in that notes what it was asked to open.
     const std::string marker = folder + "opened.txt";
     const std::string browser = "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\"";
@@ -200,8 +196,25 @@ TEST_F(SaveAndContact, LinkOpensTheSiteInTheBrowser) {
     ASSERT_TRUE(withBrowser.Start(ProgramFolder() + "Zelvoria.exe", folder));
     HWND contact = OpenContact(withBrowser);
     ASSERT_NE(contact, nullptr);
-    PostMessageA(contact, WM_COMMAND, MAKEWPARAM(IDC_SITE_LINK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(contact, IDC_SITE_LINK)));
+    // Pressed with the mouse: the raised edge turns sunken (its top-left corner
+    // goes from light to shadow), and comes back when the button is released.
+    HWND link = GetDlgItem(contact, IDC_SITE_LINK);
+    RECT rect;
+    GetWindowRect(link, &rect);
+    const auto cornerBrightness = [&rect] {
+        Sleep(300);  // let it repaint
+        HDC screen = GetDC(nullptr);
+        const COLORREF corner = GetPixel(screen, rect.left, rect.top);
+        ReleaseDC(nullptr, screen);
+        return GetRValue(corner) + GetGValue(corner) + GetBValue(corner);
+    };
+    const int raised = cornerBrightness();
+    PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    const int pressed = cornerBrightness();
+    EXPECT_EQ(ReadFileBytes(marker), "<missing>");  // nothing opens before the release
+    PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_LT(pressed, raised);
+    EXPECT_EQ(cornerBrightness(), raised);
     std::string opened;
     for (int i = 0; i < 1000 && (opened = ReadFileBytes(marker)) == "<missing>"; ++i) Sleep(10);
     EXPECT_NE(opened.find(" http://www.zelvoria.example\n"), std::string::npos) << opened;
