@@ -24,6 +24,7 @@ cleanup() {
   return 0
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
   # The first display number with no X server behind it.
