@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the installer given as $1 silently into the current Wine prefix,
+# checks the program folder and the Start-menu shortcuts, then uninstalls and
+# checks that nothing is left. Run through scripts/with-wine.sh.
+set -euo pipefail
+
+installer=$1
+folder="$WINEPREFIX/drive_c/Program Files/Zelvoria"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelvoria 2.2.0"
+fail() { echo "installer: $*" >&2; exit 1; }
+
+wine "$installer" /S
+for file in Zelvoria.exe mise-a-jour.exe aide.htm fenetre-principale.png Uninstall.exe; do
+  [ -f "$folder/$file" ] || fail "$file was not installed"
+done
+shortcut="$menu/Zelvoria.lnk"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+[ -f "$menu/Aide de Zelvoria.lnk" ] || fail "no Start-menu entry for the help page"
+strings "$shortcut" | grep -qx 'C:\\Program Files\\Zelvoria\\Zelvoria.exe' || fail "the shortcut does not start the program"
+# The working folder is stored as UTF-16 text.
+strings -el "$shortcut" | grep -qx 'C:\\Program Files\\Zelvoria' || fail "the shortcut's working folder is not the program's"
+
+wine "$folder/Uninstall.exe" /S
+# The uninstaller finishes from a copy of itself: wait for it.
+for _ in $(seq 100); do [ -e "$folder" ] || break; sleep 0.2; done
+[ ! -e "$folder" ] || fail "the program folder is still there after uninstalling"
+[ ! -e "$menu" ] || fail "the Start-menu entries are still there after uninstalling"
+echo "installer: installs, has its shortcuts, uninstalls cleanly"
