@@ -26,7 +26,7 @@ struct BlockWriter {
 // Appends the block's pieces, in order, to the sink. Run once to measure and
 // once to write, so the block takes one allocation and no piece is copied twice.
 template <class Sink>
-void AppendBlock(const PageForm& form, Sink& sink) {
+void AppendBlock(const PageForm& form, std::string_view charset, Sink& sink) {
     constexpr const MetaFragment& f = kMetaFragments;
     const auto valuedLine = [&sink](std::string_view opening, std::string_view value) {
         sink.Append(opening);
@@ -39,7 +39,7 @@ void AppendBlock(const PageForm& form, Sink& sink) {
 
     sink.Append(kCreditComment);
     sink.Append(kLineEnd);
-    valuedLine(f.contentTypeOpening, kCharset);
+    if (!charset.empty()) valuedLine(f.contentTypeOpening, charset);
     valuedLine(f.titleOpening, form.title);
     valuedLine(f.urlOpening, form.url);
     valuedLine(f.descriptionOpening, form.description);
@@ -65,11 +65,13 @@ void AppendBlock(const PageForm& form, Sink& sink) {
 
 }  // namespace
 
-std::string BuildMetaBlock(const PageForm& form) {
+std::string BuildMetaBlock(const PageForm& form) { return BuildMetaBlock(form, kCharset); }
+
+std::string BuildMetaBlock(const PageForm& form, std::string_view charset) {
     LengthCounter counter;
-    AppendBlock(form, counter);
+    AppendBlock(form, charset, counter);
     std::string block(counter.size, '\0');
     BlockWriter writer{block.data()};
-    AppendBlock(form, writer);
+    AppendBlock(form, charset, writer);
     return block;
 }

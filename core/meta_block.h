@@ -53,5 +53,8 @@ inline constexpr MetaFragment kMetaFragments = {
 
 // Builds the whole block from the form, values verbatim; the caller owns the text.
 std::string BuildMetaBlock(const PageForm& form);
+// The same block declaring another charset on its content-type line, or with
+// no such line when charset is empty; the caller owns the text.
+std::string BuildMetaBlock(const PageForm& form, std::string_view charset);
 
 #endif

@@ -1,0 +1,381 @@
+// Written by hand: the packaged HTML parsers build a tree and drop the byte
+// offsets this program needs to rewrite a page without touching other bytes.
+#include "html_scan.h"
+
+#include "meta_block.h"
+#include "text.h"
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// How the tokenizer reads the text after a start tag.
+enum class TextMode { Data, RcData, RawText, ScriptData, PlainText };
+
+TextMode ModeAfter(const std::string& tagName) {
+    if (tagName == "title" || tagName == "textarea") return TextMode::RcData;
+    if (tagName == "style" || tagName == "xmp" || tagName == "iframe" || tagName == "noembed" ||
+        tagName == "noframes")
+        return TextMode::RawText;
+    if (tagName == "script") return TextMode::ScriptData;
+    if (tagName == "plaintext") return TextMode::PlainText;
+    return TextMode::Data;
+}
+
+struct Token {
+    enum Kind { Text, StartTag, EndTag, Comment, EndOfFile } kind = EndOfFile;
+    ByteRange range;
+    HtmlTag tag;  // start and end tags
+};
+
+class Tokenizer {
+public:
+    explicit Tokenizer(std::string_view page, std::size_t start) : s_(page), at_(start) {}
+
+    // The next token; after a start tag, the caller says how to read what follows.
+    Token Next() {
+        Token token;
+        token.range.begin = at_;
+        if (at_ >= s_.size()) return token;
+        if (mode_ != TextMode::Data) return RawText(token);
+        if (s_[at_] != '<') {
+            const std::size_t next = s_.find('<', at_ + 1);
+            at_ = next == std::string_view::npos ? s_.size() : next;
+            token.kind = Token::Text;
+            token.range.end = at_;
+            return token;
+        }
+        return Markup(token);
+    }
+
+    void SetMode(TextMode mode, const std::string& endTagName) {
+        mode_ = mode;
+        rawEndTag_ = endTagName;
+    }
+
+private:
+    // Whether the page holds "</name" at i, followed by a space, '/' or '>'.
+    bool EndTagAt(std::size_t i, std::string_view name) const {
+        if (i + 2 + name.size() >= s_.size() || s_[i] != '<' || s_[i + 1] != '/') return false;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            if (Lower(s_[i + 2 + k]) != name[k]) return false;
+        }
+        const char after = s_[i + 2 + name.size()];
+        return IsSpace(after) || after == '/' || after == '>';
+    }
+
+    // Whether "script" (any case) stands at i followed by a space, '/' or '>'.
+    bool ScriptWordAt(std::size_t i) const {
+        static constexpr std::string_view kScript = "script";
+        if (i + kScript.size() >= s_.size()) return false;
+        for (std::size_t k = 0; k < kScript.size(); ++k) {
+            if (Lower(s_[i + k]) != kScript[k]) return false;
+        }
+        const char after = s_[i + kScript.size()];
+        return IsSpace(after) || after == '/' || after == '>';
+    }
+
+    // Where the text of a script element ends: its end tag, escaped parts considered.
+    std::size_t ScriptEnd(std::size_t i) const {
+        enum State { Plain, Escaped, EscapedDash, EscapedDashDash, Double, DoubleDash, DoubleDashDash } state = Plain;
+        for (; i < s_.size(); ++i) {
+            const char c = s_[i];
+            switch (state) {
+            case Plain:
+                if (c == '<') {
+                    if (EndTagAt(i, "script")) return i;
+                    if (s_.compare(i, 4, "<!--") == 0) {
+                        state = EscapedDashDash;
+                        i += 3;
+                    }
+                }
+                break;
+            case Escaped:
+            case EscapedDash:
+            case EscapedDashDash:
+                if (c == '-') {
+                    state = state == Escaped ? EscapedDash : EscapedDashDash;
+                } else if (c == '>' && state == EscapedDashDash) {
+                    state = Plain;
+                } else if (c == '<') {
+                    if (EndTagAt(i, "script")) return i;
+                    state = Escaped;
+                    if (ScriptWordAt(i + 1)) state = Double;
+                } else {
+                    state = Escaped;
+                }
+                break;
+            case Double:
+            case DoubleDash:
+            case DoubleDashDash:
+                if (c == '-') {
+                    state = state == Double ? DoubleDash : DoubleDashDash;
+                } else if (c == '>' && state == DoubleDashDash) {
+                    state = Plain;
+                } else if (c == '<') {
+                    state = Double;
+                    if (i + 1 < s_.size() && s_[i + 1] == '/' && ScriptWordAt(i + 2)) state = Escaped;
+                } else {
+                    state = Double;
+                }
+                break;
+            }
+        }
+        return s_.size();
+    }
+
+    // The text of a title, textarea, style, script... element, up to its end tag.
+    Token RawText(Token& token) {
+        std::size_t end = s_.size();
+        if (mode_ == TextMode::ScriptData) {
+            end = ScriptEnd(at_);
+        } else if (mode_ != TextMode::PlainText) {
+            for (std::size_t i = s_.find("</", at_); i != std::string_view::npos; i = s_.find("</", i + 1)) {
+                if (EndTagAt(i, rawEndTag_)) {
+                    end = i;
+                    break;
+                }
+            }
+        }
+        mode_ = TextMode::Data;
+        token.kind = Token::Text;
+        token.range.end = at_ = end;
+        return token;
+    }
+
+    // A token ending at the first '>' from i (or at the end of the page).
+    Token& UpToClosingBracket(Token& token, std::size_t i) {
+        const std::size_t close = s_.find('>', i);
+        at_ = close == std::string_view::npos ? s_.size() : close + 1;
+        token.kind = Token::Comment;
+        token.range.end = at_;
+        return token;
+    }
+
+    // What starts with '<' at at_: a tag, a comment, a doctype, or just the character.
+    Token Markup(Token& token) {
+        const std::size_t i = at_;
+        const char next = i + 1 < s_.size() ? s_[i + 1] : '\0';
+        if (next == '!') {
+            if (s_.compare(i, 4, "<!--") == 0) {
+                const std::string_view rest = s_.substr(i + 4);
+                std::size_t length = std::string_view::npos;
+                if (!rest.empty() && rest[0] == '>') {
+                    length = 1;
+                } else if (rest.substr(0, 2) == "->") {
+                    length = 2;
+                } else {
+                    const std::size_t dashes = rest.find("-->");
+                    const std::size_t bang = rest.find("--!>");
+                    if (dashes != std::string_view::npos) length = dashes + 3;
+                    if (bang != std::string_view::npos && (length == std::string_view::npos || bang + 4 < length))
+                        length = bang + 4;
+                }
+                at_ = length == std::string_view::npos ? s_.size() : i + 4 + length;
+                token.kind = Token::Comment;
+                token.range.end = at_;
+                return token;
+            }
+            return UpToClosingBracket(token, i + 2);  // a doctype or a bogus comment
+        }
+        if (next == '?') return UpToClosingBracket(token, i + 2);
+        if (next == '/') {
+            const char after = i + 2 < s_.size() ? s_[i + 2] : '\0';
+            if (IsAlpha(after)) return Tag(token, i + 2, Token::EndTag);
+            if (after == '>') {
+                at_ = i + 3;  // "</>" is dropped
+                token.kind = Token::Comment;
+                token.range.end = at_;
+                return token;
+            }
+            if (i + 2 >= s_.size()) return PlainCharacters(token, s_.size());
+            return UpToClosingBracket(token, i + 2);
+        }
+        if (IsAlpha(next)) return Tag(token, i + 1, Token::StartTag);
+        return PlainCharacters(token, i + 1);
+    }
+
+    Token& PlainCharacters(Token& token, std::size_t end) {
+        at_ = end;
+        token.kind = Token::Text;
+        token.range.end = at_;
+        return token;
+    }
+
+    // A start or end tag whose name starts at i; a tag cut by the end of the page is no tag.
+    Token& Tag(Token& token, std::size_t i, Token::Kind kind) {
+        HtmlTag& tag = token.tag;
+        tag.range.begin = at_;
+        const std::size_t n = s_.size();
+        while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') tag.name += Lower(s_[i++]);
+        for (;;) {
+            while (i < n && (IsSpace(s_[i]) || s_[i] == '/')) ++i;
+            if (i >= n) return EndOfPage(token);
+            if (s_[i] == '>') break;
+            // An attribute name; a leading '=' belongs to it.
+            std::string name(1, Lower(s_[i++]));
+            while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>' && s_[i] != '=') name += Lower(s_[i++]);
+            while (i < n && IsSpace(s_[i])) ++i;
+            std::string_view value;
+            if (i < n && s_[i] == '=') {
+                ++i;
+                while (i < n && IsSpace(s_[i])) ++i;
+                if (i >= n) return EndOfPage(token);
+                if (s_[i] == '"' || s_[i] == '\'') {
+                    const std::size_t close = s_.find(s_[i], i + 1);
+                    if (close == std::string_view::npos) return EndOfPage(token);
+                    value = s_.substr(i + 1, close - i - 1);
+                    i = close + 1;
+                } else if (s_[i] != '>') {
+                    const std::size_t start = i;
+                    while (i < n && !IsSpace(s_[i]) && s_[i] != '>') ++i;
+                    value = s_.substr(start, i - start);
+                }
+            }
+            bool repeated = false;
+            for (const HtmlAttribute& attribute : tag.attributes) repeated = repeated || attribute.name == name;
+            if (!repeated) tag.attributes.push_back({std::move(name), value});
+        }
+        at_ = i + 1;
+        tag.range.end = at_;
+        token.kind = kind;
+        token.range.end = at_;
+        return token;
+    }
+
+    Token& EndOfPage(Token& token) {
+        at_ = s_.size();
+        token.kind = Token::EndOfFile;
+        token.range.end = at_;
+        return token;
+    }
+
+    std::string_view s_;
+    std::size_t at_;
+    TextMode mode_ = TextMode::Data;
+    std::string rawEndTag_;
+};
+
+bool IsOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
+    for (std::string_view candidate : names) {
+        if (name == candidate) return true;
+    }
+    return false;
+}
+
+bool AllSpace(std::string_view text) {
+    for (const char c : text) {
+        if (!IsSpace(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> HtmlTag::Attribute(std::string_view wanted) const {
+    for (const HtmlAttribute& attribute : attributes) {
+        if (attribute.name == wanted) return attribute.rawValue;
+    }
+    return std::nullopt;
+}
+
+PageScan ScanPage(std::string_view page) {
+    PageScan scan;
+    scan.hasBom = page.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    Tokenizer tokenizer(page, scan.hasBom ? kUtf8Bom.size() : 0);
+    // Where the parser stands: before the head, in it, or past it.
+    // Between an explicit </head> and the body, head tags still go into the head.
+    enum class Place { BeforeHead, InHead, BetweenHeadAndBody, AfterHead } place = Place::BeforeHead;
+    bool rawTextFollows = false;  // the next token is the text of a title, script, style...
+    bool titleFollows = false;
+    int templateDepth = 0;        // what a template in the head holds stays out of the head
+    for (;;) {
+        const Token token = tokenizer.Next();
+        if (token.kind == Token::EndOfFile) break;
+        const std::string_view bytes = page.substr(token.range.begin, token.range.end - token.range.begin);
+        if (token.kind == Token::Comment && bytes == kCreditComment) scan.creditComments.push_back(token.range);
+        if (rawTextFollows) {
+            rawTextFollows = false;
+            if (titleFollows && !scan.titleText) scan.titleText = token.range;
+            titleFollows = false;
+            continue;
+        }
+        if (token.kind == Token::StartTag) {
+            const TextMode mode = ModeAfter(token.tag.name);
+            tokenizer.SetMode(mode, token.tag.name);
+            rawTextFollows = mode != TextMode::Data;
+        }
+        if (place == Place::AfterHead) continue;
+
+        const std::string& name = token.tag.name;
+        if (templateDepth > 0) {
+            if (token.kind == Token::StartTag && name == "template") ++templateDepth;
+            if (token.kind == Token::EndTag && name == "template") --templateDepth;
+            continue;
+        }
+        switch (token.kind) {
+        case Token::Text:
+            if (!AllSpace(bytes)) place = Place::AfterHead;  // text before or in the head ends it
+            break;
+        case Token::StartTag:
+            if (place == Place::BeforeHead) {
+                if (name == "head") {
+                    scan.headTag = token.tag;
+                    place = Place::InHead;
+                } else if (name != "html") {
+                    place = Place::AfterHead;  // the parser makes a head of its own
+                }
+            } else if (name == "meta") {
+                scan.metas.push_back(token.tag);
+            } else if (name == "title") {
+                titleFollows = true;
+            } else if (name == "template") {
+                ++templateDepth;
+            } else if (!IsOneOf(name, {"html", "head", "base", "basefont", "bgsound", "link", "noframes", "style",
+                                       "script"}) &&
+                       !(name == "noscript" && place == Place::InHead)) {
+                place = Place::AfterHead;
+            }
+            break;
+        case Token::EndTag:
+            if (name == "head" && place != Place::BeforeHead) {
+                if (place == Place::InHead) place = Place::BetweenHeadAndBody;
+            } else if (IsOneOf(name, {"head", "body", "html", "br"})) {
+                place = Place::AfterHead;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return scan;
+}
+
+std::optional<std::string> DeclaredCharset(const HtmlTag& meta) {
+    if (const auto charset = meta.Attribute("charset")) return AsciiLower(TrimAsciiSpace(*charset));
+    const auto httpEquiv = meta.Attribute("http-equiv");
+    const auto content = meta.Attribute("content");
+    if (!httpEquiv || !content || !EqualsIgnoringAsciiCase(TrimAsciiSpace(*httpEquiv), "content-type"))
+        return std::nullopt;
+    // The charset parameter of the content type, as browsers find it.
+    const std::string lower = AsciiLower(*content);
+    for (std::size_t at = lower.find("charset"); at != std::string::npos; at = lower.find("charset", at + 1)) {
+        std::size_t i = at + 7;
+        while (i < lower.size() && IsSpace(lower[i])) ++i;
+        if (i >= lower.size() || lower[i] != '=') continue;
+        ++i;
+        while (i < lower.size() && IsSpace(lower[i])) ++i;
+        if (i < lower.size() && (lower[i] == '"' || lower[i] == '\'')) {
+            const std::size_t close = lower.find(lower[i], i + 1);
+            if (close == std::string::npos) return std::nullopt;
+            return lower.substr(i + 1, close - i - 1);
+        }
+        std::size_t end = i;
+        while (end < lower.size() && !IsSpace(lower[end]) && lower[end] != ';') ++end;
+        if (end == i) return std::nullopt;
+        return lower.substr(i, end - i);
+    }
+    return std::nullopt;
+}

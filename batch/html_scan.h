@@ -1,0 +1,47 @@
+// Finds, in a page's bytes, what the program reads and rewrites in its head,
+// the way an HTML parser tokenizes a document.
+#ifndef ZELVORIA_BATCH_HTML_SCAN_H
+#define ZELVORIA_BATCH_HTML_SCAN_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A byte range [begin, end) of the page.
+struct ByteRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+struct HtmlAttribute {
+    std::string name;            // lower case
+    std::string_view rawValue;   // as written in the page, character references not decoded
+};
+
+// A start tag: from its '<' to its '>'.
+struct HtmlTag {
+    ByteRange range;
+    std::string name;  // lower case
+    std::vector<HtmlAttribute> attributes;  // a repeated name keeps its first value, as parsers do
+
+    // The raw value of an attribute, or nothing when the tag has none of that name.
+    std::optional<std::string_view> Attribute(std::string_view name) const;
+};
+
+struct PageScan {
+    bool hasBom = false;                 // the page starts with a UTF-8 byte order mark
+    std::optional<HtmlTag> headTag;      // the head start tag, when the parser takes one from the page
+    std::vector<HtmlTag> metas;          // meta tags of the head, in order
+    std::optional<ByteRange> titleText;  // text of the head's first title element
+    std::vector<ByteRange> creditComments;  // comments that are the block's credit comment, anywhere
+};
+
+// Scans a whole page (the bytes must outlive the result's views); the caller owns the result.
+PageScan ScanPage(std::string_view page);
+
+// The encoding label a meta tag declares (charset, or http-equiv content-type), or nothing.
+std::optional<std::string> DeclaredCharset(const HtmlTag& meta);
+
+#endif

@@ -1,0 +1,53 @@
+// What the program needs to know of a page before reading or writing its block.
+#ifndef ZELVORIA_BATCH_PAGE_H
+#define ZELVORIA_BATCH_PAGE_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html_scan.h"
+#include "text.h"
+
+struct PageFacts {
+    PageScan scan;
+    Encoding encoding = Encoding::Windows1252;
+    std::vector<std::string> problems;        // why the page is refused; French, UTF-8
+    std::optional<ByteRange> block;           // the block, first to last credit comment
+    std::optional<std::size_t> declarationEnd;  // end of the page's own encoding declaration, outside the block
+    std::string_view lineEnd = "\n";          // the page's first line end
+
+    bool Refused() const { return !problems.empty(); }
+    // Whether a byte range lies inside the block.
+    bool InBlock(const ByteRange& range) const;
+};
+
+// Examines a page (the bytes must outlive the result); the caller owns the result.
+PageFacts ExaminePage(std::string_view page);
+
+// The encoding an encoding label names, when the program handles it.
+std::optional<Encoding> EncodingOfLabel(std::string_view label);
+
+
+
+// A tag the block writes, and the table column it comes from.
+struct BlockTag {
+    std::string_view attribute;  // "name" or "http-equiv"
+    std::string_view value;      // as the block writes it; pages may use any case
+    std::string_view column;
+};
+
+inline constexpr BlockTag kBlockTags[] = {
+    {"name", "Title", "titre"},         {"name", "Identifier-url", "url"},
+    {"name", "Description", "description"}, {"name", "keywords", "mots-cles"},
+    {"name", "Category", "categorie"},  {"name", "Author", "auteur"},
+    {"name", "Reply-to", "email"},      {"name", "Copyright", "copyright"},
+    {"name", "revisit-after", "revisite"}, {"name", "Robot", "robots"},
+    {"name", "language", "langue"},     {"http-equiv", "Pragma", "sans-cache"},
+    {"http-equiv", "Cache-Control", "sans-historique"},
+};
+
+// The block's tag that a meta tag of the page stands for, or null.
+const BlockTag* BlockTagOf(const HtmlTag& meta);
+#endif

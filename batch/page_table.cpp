@@ -1,0 +1,243 @@
+#include "page_table.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "csv.h"
+#include "form_fields.h"
+#include "text.h"
+#include "validation.h"
+
+namespace {
+
+constexpr std::string_view kYes = "oui";
+constexpr std::string_view kNo = "non";
+constexpr std::string_view kAllPages = "toutes";
+constexpr std::string_view kFirstPage = "premi\xC3\xA8re";
+
+// Quotes a value for a message, « like this ».
+std::string Quoted(std::string_view text) { return "\xC2\xAB " + std::string(text) + " \xC2\xBB"; }
+
+// A column name or choice with case, accents, outer spaces, inner spaces and underscores set aside.
+std::string FoldColumnName(std::string_view name) {
+    // Latin-1 letters U+00C0 to U+00FF without their accents.
+    static constexpr std::string_view kBase = "aaaaaaaceeeeiiiidnooooo-ouuuuyts" "aaaaaaaceeeeiiiidnooooo-ouuuuyty";
+    std::string folded;
+    const std::string_view trimmed = TrimAsciiSpace(name);
+    for (std::size_t at = 0; at < trimmed.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(trimmed[at]);
+        if (byte == 0xC3 && at + 1 < trimmed.size()) {
+            const auto next = static_cast<unsigned char>(trimmed[at + 1]);
+            if (next >= 0x80 && next <= 0xBF) {
+                folded += kBase[next - 0x80];
+                ++at;
+                continue;
+            }
+        }
+        char c = static_cast<char>(byte);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == ' ' || c == '_') c = '-';
+        folded += c;
+    }
+    return folded;
+}
+
+// Where each column stands in the records, or -1.
+struct ColumnMap {
+    std::vector<std::string_view> names = TableColumns();
+    std::vector<int> index = std::vector<int>(names.size(), -1);
+
+    int Find(std::string_view name) const {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) return index[i];
+        }
+        return -1;
+    }
+};
+
+// Maps the header to the known columns, or says why it cannot be used.
+std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
+    for (std::size_t at = 0; at < header.fields.size(); ++at) {
+        const std::string folded = FoldColumnName(header.fields[at]);
+        const auto known = std::find(map.names.begin(), map.names.end(), folded);
+        if (known == map.names.end()) {
+            if (folded.empty()) return "colonne sans nom (colonne " + std::to_string(at + 1) + " de l'en-t\xC3\xAAte)";
+            return "colonne inconnue " + Quoted(header.fields[at]) + " ; colonnes possibles : page, titre, url, "
+                   "description, mots-cles, categorie, auteur, email, copyright, revisite, robots, langue, "
+                   "sans-cache, sans-historique";
+        }
+        int& slot = map.index[static_cast<std::size_t>(known - map.names.begin())];
+        if (slot != -1) return "colonne en double " + Quoted(header.fields[at]);
+        slot = static_cast<int>(at);
+    }
+    std::string missing;
+    for (std::size_t i = 0; i < map.names.size(); ++i) {
+        const bool required = i < 5;  // page and the four principal texts
+        if (required && map.index[i] == -1) missing += (missing.empty() ? "" : ", ") + std::string(map.names[i]);
+    }
+    if (!missing.empty()) return "colonne obligatoire absente : " + missing;
+    return "";
+}
+
+// Reads one row into form; appends its problems and notes.
+void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, PageRow& row, bool& ok) {
+    const auto cell = [&](std::string_view column) -> std::string {
+        const int at = map.Find(column);
+        if (at < 0 || static_cast<std::size_t>(at) >= record.fields.size()) return "";
+        return record.fields[static_cast<std::size_t>(at)];
+    };
+    const auto fail = [&](std::string_view column, const std::string& value, const std::string& why) {
+        table.errors.push_back({record.line, "colonne " + Quoted(column) + ", valeur " + Quoted(value) + " : " + why});
+        ok = false;
+    };
+    if (record.fields.size() > map.names.size() || [&] {
+            for (std::size_t i = 0; i < record.fields.size(); ++i) {
+                if (std::find(map.index.begin(), map.index.end(), static_cast<int>(i)) == map.index.end() &&
+                    !record.fields[i].empty())
+                    return true;
+            }
+            return false;
+        }()) {
+        table.errors.push_back({record.line, "plus de champs que de colonnes dans l'en-t\xC3\xAAte"});
+        ok = false;
+    }
+
+    row.line = record.line;
+    row.page = cell(kPageColumn);
+    if (const std::string why = PagePathProblem(row.page); !why.empty()) fail(kPageColumn, row.page, why);
+
+    FieldLengths lengths;
+    for (const FormTextField& field : kFormTextFields) {
+        std::string value = cell(field.column);
+        const bool hasControl = std::any_of(value.begin(), value.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+        });
+        if (hasControl) {
+            fail(field.column, value, "retour \xC3\xA0 la ligne ou caract\xC3\xA8re de contr\xC3\xB4le interdit");
+            continue;
+        }
+        const int length = static_cast<int>(CountCharacters(value));
+        if (field.member == &PageForm::title) lengths.title = length;
+        if (field.member == &PageForm::url) lengths.url = length;
+        if (field.member == &PageForm::description) lengths.description = length;
+        if (field.member == &PageForm::keywords) lengths.keywords = length;
+        if (field.member == &PageForm::revisitDays &&
+            !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            fail(field.column, value, "chiffres seulement");
+            continue;
+        }
+        if (field.rule == BoundRule::Cut && length > field.bound) {
+            value = std::string(FirstCharacters(value, static_cast<std::size_t>(field.bound)));
+            table.notes.push_back({record.line, "colonne " + Quoted(field.column) + " coup\xC3\xA9" "e \xC3\xA0 " +
+                                                    std::to_string(field.bound) + " caract\xC3\xA8res, comme dans la fen\xC3\xAAtre : " +
+                                                    Quoted(value)});
+        }
+        row.form.*field.member = std::move(value);
+    }
+
+    const std::string robots = FoldColumnName(cell(kRobotsColumn));
+    if (robots == kAllPages) {
+        row.form.robots = RobotsChoice::AllPages;
+    } else if (robots == "premiere") {
+        row.form.robots = RobotsChoice::FirstPageOnly;
+    } else if (!robots.empty()) {
+        fail(kRobotsColumn, cell(kRobotsColumn), "attendu vide, toutes ou premi\xC3\xA8re");
+    }
+    const std::string language = AsciiLower(TrimAsciiSpace(cell(kLanguageColumn)));
+    if (language == "fr") {
+        row.form.language = LanguageChoice::French;
+    } else if (language == "en") {
+        row.form.language = LanguageChoice::English;
+    } else if (!language.empty()) {
+        fail(kLanguageColumn, cell(kLanguageColumn), "attendu vide, fr ou en");
+    }
+    const auto flag = [&](std::string_view column, bool& target) {
+        const std::string value = AsciiLower(TrimAsciiSpace(cell(column)));
+        if (value == kYes) {
+            target = true;
+        } else if (!value.empty() && value != kNo) {
+            fail(column, cell(column), "attendu vide, oui ou non");
+        }
+    };
+    flag(kNoCacheColumn, row.form.noCache);
+    flag(kNoHistoryColumn, row.form.noCacheNoHistory);
+
+    const ValidationOutcome outcome = ValidatePageLengths(lengths);
+    for (const ValidationMessage& message : outcome.messages) {
+        table.errors.push_back({record.line, Windows1252ToUtf8(message.text)});
+    }
+    if (!outcome.mayGenerate) ok = false;
+}
+
+}  // namespace
+
+std::vector<std::string_view> TableColumns() {
+    std::vector<std::string_view> columns{kPageColumn};
+    for (const FormTextField& field : kFormTextFields) columns.push_back(field.column);
+    columns.insert(columns.end(), {kRobotsColumn, kLanguageColumn, kNoCacheColumn, kNoHistoryColumn});
+    return columns;
+}
+
+std::string PagePathProblem(std::string_view page) {
+    if (page.empty()) return "chemin de page vide";
+    if (page.find('\\') != std::string_view::npos) return "s\xC3\xA9parez les dossiers par / et non par \\";
+    if (page.front() == '/') return "chemin absolu interdit : la page doit \xC3\xAAtre relative au dossier du site";
+    if (page.size() >= 2 && page[1] == ':') return "lecteur interdit : la page doit \xC3\xAAtre relative au dossier du site";
+    if (std::any_of(page.begin(), page.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return "caract\xC3\xA8re de contr\xC3\xB4le dans le chemin";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = page.find('/', start);
+        const std::string_view part = page.substr(start, slash == std::string_view::npos ? page.npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return "chemin refus\xC3\xA9 : pas de partie vide, . ou .. (rien hors du dossier du site)";
+        if (slash == std::string_view::npos) return "";
+        start = slash + 1;
+    }
+}
+
+std::vector<std::string> RowCells(const std::string& page, const PageForm& form) {
+    std::vector<std::string> cells{page};
+    for (const FormTextField& field : kFormTextFields) cells.push_back(form.*field.member);
+    cells.push_back(form.robots == RobotsChoice::AllPages        ? std::string(kAllPages)
+                    : form.robots == RobotsChoice::FirstPageOnly ? std::string(kFirstPage)
+                                                                 : std::string());
+    cells.push_back(form.language == LanguageChoice::French    ? "fr"
+                    : form.language == LanguageChoice::English ? "en"
+                                                               : "");
+    cells.push_back(form.noCache ? std::string(kYes) : std::string());
+    cells.push_back(form.noCacheNoHistory ? std::string(kYes) : std::string());
+    return cells;
+}
+
+PageTable ReadPageTable(std::string_view bytes) {
+    PageTable table;
+    const CsvTable csv = ReadCsv(bytes);
+    if (!csv.error.empty()) {
+        table.fatal = csv.error;
+        return table;
+    }
+    if (csv.records.empty()) {
+        table.fatal = "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
+        return table;
+    }
+    ColumnMap map;
+    table.fatal = MapHeader(csv.records.front(), map);
+    if (!table.fatal.empty()) {
+        table.fatal = "ligne " + std::to_string(csv.records.front().line) + " : " + table.fatal;
+        return table;
+    }
+    std::set<std::string> seen;
+    for (std::size_t i = 1; i < csv.records.size(); ++i) {
+        PageRow row;
+        bool ok = true;
+        ReadRow(csv.records[i], map, table, row, ok);
+        if (!row.page.empty() && !seen.insert(row.page).second) {
+            table.errors.push_back({row.line, "page " + Quoted(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
+            ok = false;
+        }
+        if (ok) table.rows.push_back(std::move(row));
+    }
+    return table;
+}

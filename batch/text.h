@@ -1,0 +1,49 @@
+// Text encodings met in tables and pages: UTF-8 and Windows-1252.
+#ifndef ZELVORIA_BATCH_TEXT_H
+#define ZELVORIA_BATCH_TEXT_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class Encoding { Utf8, Windows1252 };
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+// Appends the UTF-8 form of one code point to out.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Windows-1252 bytes as UTF-8; the caller owns the result.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// UTF-8 as Windows-1252, or nothing when a character has no Windows-1252 form;
+// then *unmapped (when given) receives that character in UTF-8.
+std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string* unmapped = nullptr);
+
+// Bytes of a page or table in the given encoding, as UTF-8 (invalid UTF-8
+// sequences become U+FFFD); the caller owns the result.
+std::string DecodeToUtf8(std::string_view bytes, Encoding encoding);
+
+// UTF-8 text in the given encoding, or nothing when a character cannot be held.
+std::optional<std::string> EncodeFromUtf8(std::string_view utf8, Encoding encoding, std::string* unmapped = nullptr);
+
+// Number of characters (code points) of UTF-8 text.
+std::size_t CountCharacters(std::string_view utf8);
+
+// The first count characters of UTF-8 text, never cutting one in two.
+std::string_view FirstCharacters(std::string_view utf8, std::size_t count);
+
+// ASCII lower case of the text; other bytes unchanged.
+std::string AsciiLower(std::string_view text);
+
+// True when the two texts are equal ignoring ASCII case.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The text without spaces, tabs, CR and LF at either end.
+std::string_view TrimAsciiSpace(std::string_view text);
+
+#endif

@@ -1,0 +1,49 @@
+// The program's only contact with the file system and the console.
+#ifndef ZELVORIA_LOT_FILES_H
+#define ZELVORIA_LOT_FILES_H
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// A path from UTF-8 text, and back.
+fs::path PathFromUtf8(std::string_view text);
+std::string Utf8FromPath(const fs::path& path);
+
+// The command line as UTF-8 texts, whatever the system's code page.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+// Makes the console show UTF-8 text as it is.
+void PrepareConsole();
+bool StderrIsTerminal();
+
+// Reads a whole file into bytes; false with a French reason on failure.
+bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string& error);
+
+// Whether a file is marked read-only (no write permission for its owner).
+bool IsReadOnly(const fs::path& path);
+
+// A new file written beside its target, waiting to take the target's name.
+struct StagedFile {
+    fs::path temporary;
+    fs::path target;
+};
+
+// Writes bytes to a new file in target's folder, with target's permissions when it exists.
+bool StageFile(const fs::path& target, std::string_view bytes, StagedFile& staged, std::string& error);
+
+// Makes the staged files' bytes durable, all at once; false with a reason when the system refuses.
+bool FlushStagedFiles(const std::vector<StagedFile>& staged, std::string& error);
+
+// Gives the staged file its target's name in one step; false with a reason.
+bool CommitStagedFile(const StagedFile& staged, std::string& error);
+
+// Makes the new names of committed files durable.
+bool FlushFolders(const std::vector<StagedFile>& committed, std::string& error);
+
+// Removes the temporary files an interrupted run left in folder; returns their paths.
+std::vector<fs::path> RemoveLeftoverTemporaries(const fs::path& folder);
+
+#endif
