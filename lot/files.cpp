@@ -5,10 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <algorithm>
 #include <set>
 
 #ifdef _WIN32
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 #else
@@ -91,6 +93,13 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 void PrepareConsole() {
 #ifdef _WIN32
     SetConsoleOutputCP(CP_UTF8);
+#endif
+}
+
+void SetStdoutBinary() {
+#ifdef _WIN32
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 #endif
 }
 
@@ -288,4 +297,64 @@ std::vector<fs::path> RemoveLeftoverTemporaries(const fs::path& folder) {
         }
     }
     return removed;
+}
+
+std::vector<std::string> FindPages(const fs::path& root, std::vector<std::string>& problems) {
+    std::vector<std::string> pages;
+    std::error_code code;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, code);
+    if (code) problems.push_back(Utf8FromPath(root) + " : " + code.message());
+    for (const fs::recursive_directory_iterator end; !code && it != end; it.increment(code)) {
+        std::error_code entryCode;
+        if (!it->is_regular_file(entryCode)) continue;
+        std::string extension = Utf8FromPath(it->path().extension());
+        for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (extension != ".htm" && extension != ".html") continue;
+        std::string page = Utf8FromPath(it->path().lexically_relative(root));
+        std::replace(page.begin(), page.end(), '\\', '/');  // Windows separators
+        pages.push_back(std::move(page));
+    }
+    if (code) problems.push_back(Utf8FromPath(root) + " : " + code.message());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+bool OpenStreamedFile(const fs::path& target, StreamedFile& file, std::string& error) {
+    file.staged.target = target;
+    file.staged.temporary = TemporaryBeside(target);
+#ifdef _WIN32
+    file.stream = _wfopen(file.staged.temporary.c_str(), L"wbx");
+#else
+    file.stream = std::fopen(file.staged.temporary.c_str(), "wbx");
+#endif
+    if (file.stream == nullptr) error = "cr\xC3\xA9" "ation du fichier impossible : " + SystemReason(errno);
+    return file.stream != nullptr;
+}
+
+bool AppendStreamedFile(StreamedFile& file, std::string_view bytes, std::string& error) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) == bytes.size()) return true;
+    error = "\xC3\xA9" "criture impossible : " + SystemReason(errno);
+    return false;
+}
+
+bool FinishStreamedFile(StreamedFile& file, std::string& error) {
+    bool ok = std::fflush(file.stream) == 0;
+#ifdef _WIN32
+    ok = ok && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.stream))));
+#else
+    ok = ok && fsync(fileno(file.stream)) == 0;
+#endif
+    if (!ok) error = "\xC3\xA9" "criture impossible : " + SystemReason(errno);
+    if (std::fclose(file.stream) != 0 && ok) {
+        error = "\xC3\xA9" "criture impossible : " + SystemReason(errno);
+        ok = false;
+    }
+    file.stream = nullptr;
+    if (!ok) {
+        std::error_code code;
+        fs::remove(file.staged.temporary, code);
+        return false;
+    }
+    std::vector<StagedFile> committed{file.staged};
+    return CommitStagedFile(file.staged, error) && FlushFolders(committed, error);
 }

@@ -2,6 +2,7 @@
 #ifndef ZELVORIA_LOT_FILES_H
 #define ZELVORIA_LOT_FILES_H
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // Makes the console show UTF-8 text as it is.
 void PrepareConsole();
 bool StderrIsTerminal();
+// Keeps standard output from turning LF into CR LF (Windows).
+void SetStdoutBinary();
 
 // Reads a whole file into bytes; false with a French reason on failure.
 bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string& error);
@@ -46,4 +49,22 @@ bool FlushFolders(const std::vector<StagedFile>& committed, std::string& error);
 // Removes the temporary files an interrupted run left in folder; returns their paths.
 std::vector<fs::path> RemoveLeftoverTemporaries(const fs::path& folder);
 
+
+
+// Every .htm and .html file under root, as paths relative to it with '/', sorted
+// bytewise; links to folders are not followed. Unreadable folders go to problems.
+std::vector<std::string> FindPages(const fs::path& root, std::vector<std::string>& problems);
+
+// A file written piece by piece beside its target, which takes its name at the end.
+struct StreamedFile {
+    StagedFile staged;
+    std::FILE* stream = nullptr;
+};
+
+// Opens the temporary file for target; false with a reason.
+bool OpenStreamedFile(const fs::path& target, StreamedFile& file, std::string& error);
+// Appends bytes; false with a reason.
+bool AppendStreamedFile(StreamedFile& file, std::string_view bytes, std::string& error);
+// Closes, flushes to disk and gives the file its target's name; false with a reason (the target is left as it was).
+bool FinishStreamedFile(StreamedFile& file, std::string& error);
 #endif

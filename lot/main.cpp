@@ -10,8 +10,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "audit.h"
+#include "csv.h"
+#include "extract.h"
 #include "files.h"
 #include "meta_block.h"
+#include "page.h"
 #include "page_table.h"
 #include "stamp.h"
 #include "text.h"
@@ -30,6 +34,9 @@ const char kHelp[] =
     "  zelvoria-lot appliquer TABLEAU.csv --site DOSSIER [--essai]\n"
     "      \xC3\x89" "crit le bloc de chaque ligne dans la t\xC3\xAAte de la page DOSSIER/<page>.\n"
     "      --essai : n'\xC3\xA9" "crit rien, dit pour chaque page ce qui serait fait.\n"
+    "  zelvoria-lot extraire DOSSIER [-o TABLEAU.csv] [--rapport AUDIT.html] [--rapport-encodage utf-8|windows-1252]\n"
+    "      Relit chaque page .htm/.html du site et \xC3\xA9" "crit le tableau que lit appliquer (sortie standard\n"
+    "      sans -o), puis l'audit du site (sur la sortie d'erreur ; avec --rapport, en page HTML).\n"
     "  zelvoria-lot appliquer TABLEAU.csv --txt DOSSIER\n"
     "      \xC3\x89" "crit pour chaque ligne DOSSIER/<page>.txt, octet pour octet le fichier qu'enregistre la fen\xC3\xAAtre.\n"
     "\n"
@@ -160,7 +167,7 @@ StampResult StampFile(const PagePlace& place, const PageRow& row) {
 
 // The --site plan: each page read and stamped in memory, problems printed; the pages to write.
 bool PlanSite(const PageTable& table, const fs::path& root, bool listEachPage,
-              std::vector<PlannedPage>& plan, Counts& counts) {
+              std::vector<PlannedPage>& plan, Counts& counts, std::vector<AuditEntry>* audit = nullptr) {
     bool ok = table.errors.empty();
     std::set<fs::path> seen;
     Progress progress("Lecture des pages", table.rows.size());
@@ -171,13 +178,18 @@ bool PlanSite(const PageTable& table, const fs::path& root, bool listEachPage,
         const std::optional<PagePlace> place = PlacePage(root, row.page, true, why);
         if (place && !seen.insert(place->resolved).second) why = "m\xC3\xAAme fichier qu'une page plus haut";
         if (place && why.empty() && IsReadOnly(place->resolved)) why = "page en lecture seule";
+        if (audit != nullptr) {
+            audit->push_back({row.page, {}, row.form.title, row.form.description, CountCharacters(row.form.keywords), {}});
+        }
         if (!why.empty() || !place) {
             Complain(shown, why + " (ligne " + std::to_string(row.line) + ")");
+            if (audit != nullptr) audit->back().problems.push_back(why);
             ++counts.refused;
             ok = false;
             continue;
         }
         const StampResult result = StampFile(*place, row);
+        if (audit != nullptr) audit->back().problems = result.problems;
         for (const std::string& problem : result.problems) {
             Complain(shown, problem + " (ligne " + std::to_string(row.line) + ")");
         }
@@ -235,8 +247,10 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
     if (site) {
         std::vector<PlannedPage> plan;
         Counts counts;
-        ok = PlanSite(*table, PathFromUtf8(*site), true, plan, counts) && ok;
+        std::vector<AuditEntry> audit;
+        ok = PlanSite(*table, PathFromUtf8(*site), true, plan, counts, &audit) && ok;
         PrintSummary(counts, true);
+        std::cerr << AuditText(audit);
     }
     std::cerr << (ok ? "Aucun probl\xC3\xA8me.\n" : "Des probl\xC3\xA8mes sont signal\xC3\xA9s ci-dessus.\n");
     return ok ? kDone : kProblems;
@@ -367,6 +381,95 @@ int ApplyAsText(const std::string& tableName, const std::string& folder) {
     return ok ? kDone : kProblems;
 }
 
+// Writes a small file whole and durably; false with the reason printed.
+bool WriteSmallFile(const std::string& name, std::string_view bytes) {
+    StagedFile staged;
+    std::string error;
+    std::vector<StagedFile> files;
+    bool ok = StageFile(PathFromUtf8(name), bytes, staged, error);
+    if (ok) files.push_back(staged);
+    ok = ok && FlushStagedFiles(files, error) && CommitStagedFile(staged, error) && FlushFolders(files, error);
+    if (!ok) Complain(name, error);
+    return ok;
+}
+
+int ExtractCommand(const std::string& site, const std::optional<std::string>& output,
+                   const std::optional<std::string>& report, Encoding reportEncoding) {
+    const fs::path root = PathFromUtf8(site);
+    std::error_code code;
+    if (!fs::is_directory(root, code)) {
+        Complain(site, "dossier du site introuvable");
+        return kUsage;
+    }
+    std::vector<std::string> problems;
+    const std::vector<std::string> pages = FindPages(root, problems);
+    bool ok = problems.empty();
+    for (const std::string& problem : problems) Complain(site, problem);
+
+    StreamedFile file;
+    std::string error;
+    if (output && !OpenStreamedFile(PathFromUtf8(*output), file, error)) {
+        Complain(*output, error);
+        return kUsage;
+    }
+    if (!output) SetStdoutBinary();
+    std::string buffer(kUtf8Bom);
+    std::vector<std::string> header;
+    for (const std::string_view column : TableColumns()) header.emplace_back(column);
+    AppendCsvRecord(buffer, header);
+    bool written = true;
+    // Hands the rows so far to the output; the pages' rows are never all held at once.
+    const auto flush = [&]() {
+        if (output) {
+            written = written && AppendStreamedFile(file, buffer, error);
+        } else {
+            written = written && std::fwrite(buffer.data(), 1, buffer.size(), stdout) == buffer.size();
+        }
+        buffer.clear();
+    };
+
+    std::vector<AuditEntry> audit;
+    Progress progress("Lecture des pages", pages.size());
+    for (const std::string& page : pages) {
+        progress.Step(audit.size());
+        const std::string shown = Utf8FromPath(root / PathFromUtf8(page));
+        std::string why;
+        std::string bytes;
+        const std::optional<PagePlace> place = PlacePage(root, page, true, why);
+        if (place && !ReadWholeFile(place->resolved, bytes, why)) bytes.clear();
+        ExtractedPage extracted;
+        if (!why.empty() || !place) {
+            extracted.problems.push_back(why);
+        } else {
+            extracted = ExtractPage(bytes);
+        }
+        audit.push_back({page, extracted.problems, extracted.form.title, extracted.form.description,
+                         CountCharacters(extracted.form.keywords), extracted.unmapped});
+        if (!extracted.problems.empty()) {
+            std::string reasons;
+            for (const std::string& problem : extracted.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
+            Complain(shown, reasons + " : pas de ligne dans le tableau");
+            ok = false;
+            continue;
+        }
+        AppendCsvRecord(buffer, RowCells(page, extracted.form));
+        if (buffer.size() > 65536) flush();
+    }
+    flush();
+    if (output) {
+        written = FinishStreamedFile(file, error) && written;
+    } else {
+        written = std::fflush(stdout) == 0 && written;
+    }
+    if (!written) {
+        Complain(output.value_or("sortie standard"), error.empty() ? "\xC3\xA9" "criture impossible" : error);
+        return kProblems;
+    }
+    std::cerr << AuditText(audit);
+    if (report && !WriteSmallFile(*report, AuditHtml(audit, reportEncoding))) ok = false;
+    return ok ? kDone : kProblems;
+}
+
 // The French words for what is wrong with a command line.
 std::string UsageProblem(const CLI::ParseError& error) {
     const std::string what = error.what();
@@ -405,7 +508,16 @@ int main(int argc, char** argv) {
     CLI::Option* textOption = apply->add_option("--txt", textFolder);
     siteOption->excludes(textOption);
     apply->add_flag("--essai", trial);
-    for (CLI::App* command : {check, apply}) command->fallthrough();
+    std::string extractSite;
+    std::optional<std::string> output;
+    std::optional<std::string> report;
+    std::string reportEncoding = "utf-8";
+    CLI::App* extract = app.add_subcommand("extraire");
+    extract->add_option("DOSSIER", extractSite)->required();
+    extract->add_option("-o", output);
+    extract->add_option("--rapport", report);
+    extract->add_option("--rapport-encodage", reportEncoding);
+    for (CLI::App* command : {check, apply, extract}) command->fallthrough();
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
     try {
@@ -423,6 +535,14 @@ int main(int argc, char** argv) {
         return kDone;
     }
     if (check->parsed()) return CheckCommand(tableName, site);
+    if (extract->parsed()) {
+        const std::optional<Encoding> encoding = EncodingOfLabel(reportEncoding);
+        if (!encoding) {
+            std::cerr << "zelvoria-lot : --rapport-encodage vaut utf-8 ou windows-1252\n";
+            return kUsage;
+        }
+        return ExtractCommand(extractSite, output, report, *encoding);
+    }
     if (apply->parsed()) {
         if (textFolder) {
             if (trial) {
@@ -437,6 +557,6 @@ int main(int argc, char** argv) {
         }
         return ApplyToSite(tableName, *site, trial);
     }
-    std::cerr << "zelvoria-lot : commande manquante (verifier, appliquer)\nzelvoria-lot --help pour l'aide.\n";
+    std::cerr << "zelvoria-lot : commande manquante (verifier, appliquer, extraire)\nzelvoria-lot --help pour l'aide.\n";
     return kUsage;
 }
