@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# zelvoria-lot used as a person uses it: real files in a fresh folder, real exit
+# codes, pages and text files compared byte for byte with what they must hold.
+#   bash tests/lot/lot_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
+# Prints one line per check and "N passed, N failed" at the end.
+set -uo pipefail
+program=$(realpath "$1")
+runner=${2:-}
+work=$(mktemp -d /tmp/zelvoria-lot-test.XXXXXX)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cd "$work"
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: the command must succeed
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); echo "ok   $name"; else failed=$((failed + 1)); echo "FAIL $name"; fi
+}
+lot() {  # runs the program; its exit code in $status, its output in out.txt and err.txt
+  $runner "$program" "$@" >out.txt 2>err.txt
+  status=$?
+  tr -d '\r' <err.txt >err.clean
+}
+same_bytes() { cmp -s "$1" "$2" || { echo "  $1 differs from $2:"; diff <(od -c "$1") <(od -c "$2") | head -20; return 1; }; }
+has() { grep -qF -- "$2" "$1" || { echo "  '$2' not in $1:"; head -20 "$1"; return 1; }; }
+status_is() { [ "$status" -eq "$1" ] || { echo "  exit $status, expected $1"; cat err.clean | head -20; return 1; }; }
+
+credit='<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->'
+
+# The site: a UTF-8 page with LF line ends, a Windows-1252 page with CR LF.
+mkdir -p site/vieux
+printf '<!DOCTYPE html>\n<html lang="fr">\n<head>\n<meta charset="utf-8">\n<title>Accueil</title>\n<meta name="description" content="ancienne">\n<meta name="viewport" content="width=device-width">\n</head>\n<body><p>\xc3\xa9t\xc3\xa9</p></body>\n</html>\n' >site/index.html
+printf '<HTML>\r\n<HEAD><TITLE>Caf\xe9</TITLE></HEAD>\r\n<BODY>cr\xe8me</BODY>\r\n</HTML>\r\n' >site/vieux/cafe.htm
+printf 'page;titre;url;description;mots-cl\xc3\xa9s;robots;langue\r\nindex.html;\xc3\x89t\xc3\xa9 "chaud" & sec;http://www.exemple.fr;Accueil du site;\xc3\xa9t\xc3\xa9, soleil;toutes;fr\r\nvieux/cafe.htm;Caf\xc3\xa9;http://www.exemple.fr/cafe;Le caf\xc3\xa9;caf\xc3\xa9;premi\xc3\xa8re;\r\n' >table.csv
+cp -r site original
+
+expected_index=$(printf '<!DOCTYPE html>\n<html lang="fr">\n<head>\n<meta charset="utf-8">\n%s\n<meta name="Title" content="\xc3\x89t\xc3\xa9 &quot;chaud&quot; &amp; sec">\n<meta name="Identifier-url" content="http://www.exemple.fr">\n<meta name="Description" content="Accueil du site">\n<meta name="keywords" content="\xc3\xa9t\xc3\xa9, soleil">\n<meta name="Robot" content="index,follow,all">\n<meta name="language" content="fr">\n%s\n<title>Accueil</title>\n<meta name="viewport" content="width=device-width">\n</head>\n<body><p>\xc3\xa9t\xc3\xa9</p></body>\n</html>\n_' "$credit" "$credit")
+printf '%s' "${expected_index%_}" >expected-index.html
+printf '<HTML>\r\n<HEAD>\r\n%s\r\n<meta http-equiv="content-type" content="text/html; charset=iso-8859-1">\r\n<meta name="Title" content="Caf\xe9">\r\n<meta name="Identifier-url" content="http://www.exemple.fr/cafe">\r\n<meta name="Description" content="Le caf\xe9">\r\n<meta name="keywords" content="caf\xe9">\r\n<meta name="Robot" content="index,nofollow">\r\n%s\r\n<TITLE>Caf\xe9</TITLE></HEAD>\r\n<BODY>cr\xe8me</BODY>\r\n</HTML>\r\n' "$credit" "$credit" >expected-cafe.htm
+# What the window saves for the first row: Windows-1252, CR LF, no final line end.
+printf '%s\r\n<meta http-equiv="content-type" content="text/html; charset=iso-8859-1">\r\n<meta name="Title" content="\xc9t\xe9 "chaud" & sec">\r\n<meta name="Identifier-url" content="http://www.exemple.fr">\r\n<meta name="Description" content="Accueil du site">\r\n<meta name="keywords" content="\xe9t\xe9, soleil">\r\n<meta name="Robot" content="index,follow,all">\r\n<meta name="language" content="fr">\r\n%s' "$credit" "$credit" >expected-index.txt
+
+lot --help
+check "--help prints the French help, exit 0" bash -c '[ '$status' -eq 0 ] && grep -q "Utilisation" out.txt'
+lot --version
+check "--version names the program" bash -c '[ '$status' -eq 0 ] && grep -q "^zelvoria-lot [0-9]" out.txt'
+lot appliquer table.csv
+check "appliquer without --site or --txt is a usage error (2)" status_is 2
+lot inconnu
+check "an unknown command is a usage error (2)" status_is 2
+
+lot verifier table.csv --site site
+check "verifier: a good table and site, exit 0" status_is 0
+check "verifier lists the page's own tags the block takes over" has out.txt 'balise retirée : <meta name="description" content="ancienne">'
+lot appliquer table.csv --site site --essai
+check "--essai: exit 0" status_is 0
+check "--essai: one line per page with what would happen" has out.txt "index.html : nouveau bloc"
+check "--essai: lists the tags that would go" has out.txt 'balise retirée : <meta name="description" content="ancienne">'
+check "--essai writes nothing" diff -r site original
+
+lot appliquer table.csv --site site
+check "appliquer: exit 0" status_is 0
+check "appliquer: the UTF-8 page holds its block, values escaped, the old description gone" same_bytes site/index.html expected-index.html
+check "appliquer: the Windows-1252 page holds its block with CR LF and its charset" same_bytes site/vieux/cafe.htm expected-cafe.htm
+check "appliquer: the summary counts the pages" has err.clean "2 pages écrites, 0 inchangée, 0 refusée."
+touch -d '2001-01-01 00:00' site/index.html site/vieux/cafe.htm
+lot appliquer table.csv --site site
+check "appliquer again: exit 0, nothing to change" status_is 0
+check "appliquer again: both pages unchanged" has err.clean "0 page écrite, 2 inchangées"
+check "appliquer again: pages not touched (same time)" bash -c '[ "$(stat -c %Y site/index.html)" = "$(date -d "2001-01-01 00:00" +%s)" ]'
+check "appliquer again: no temporary file left" bash -c '[ -z "$(find site -name ".zelvoria-*")" ]'
+
+lot appliquer table.csv --txt textes
+check "--txt: exit 0" status_is 0
+check "--txt: the file holds exactly what the window saves" same_bytes textes/index.txt expected-index.txt
+check "--txt: folders are created" test -f textes/vieux/cafe.txt
+mkdir -p auteur && printf '<html><head>\n<meta name="AUTHOR" content="Moi">\n</head></html>' >auteur/p.htm
+printf 'page;titre;url;description;mots-cles;auteur\np.htm;T;http://www.exemple.fr;D;K;\n' >vide.csv
+lot verifier vide.csv --site auteur
+check "verifier warns when a tag goes while its column is empty" has err.clean 'la colonne « auteur » est vide'
+printf 'page;titre;url;description;mots-cles\nx.htm;Cyrillique \xd0\x96;http://www.a.fr;d;k\n' >cyrillic.csv
+lot appliquer cyrillic.csv --txt textes2
+check "--txt: a character outside Windows-1252 is a row error (1), nothing written" \
+  bash -c '[ '$status' -eq 1 ] && grep -q "Windows-1252" err.clean && [ ! -e textes2/x.txt ]'
+
+# A table with problems writes nothing at all.
+cp -r site before-bad
+printf '<html><head><title>x</title></head></html>' >site/lecture-seule.htm
+chmod a-w site/lecture-seule.htm
+printf 'rien' >site/sans-tete.htm
+printf 'page,titre,url,description,mots-cles\nindex.html,Autre titre,http://www.exemple.fr,Autre,autre\nlecture-seule.htm,T,http://www.exemple.fr,D,K\nsans-tete.htm,T,http://www.exemple.fr,D,K\nabsente.htm,T,http://www.exemple.fr,D,K\n' >pages-en-erreur.csv
+lot appliquer pages-en-erreur.csv --site site
+check "refused pages: exit 1" status_is 1
+check "a read-only page is refused" has err.clean "lecture-seule.htm : page en lecture seule"
+check "a page with no head is refused" has err.clean "sans-tete.htm : pas de balise <head>"
+check "a missing page is refused" has err.clean "absente.htm : page introuvable"
+check "refused pages: the good page is not written either" same_bytes site/index.html before-bad/index.html
+rm -f site/sans-tete.htm; chmod u+w site/lecture-seule.htm; rm -f site/lecture-seule.htm
+
+printf 'page;titre;url;description;mots-cles;robots\nindex.html;%s;http://www.exemple.fr;D;K;\n../dehors.htm;T;http://www.exemple.fr;D;K;\nindex.html;T;http://;D;K;tous\n' "$(printf 'x%.0s' $(seq 101))" >lignes-en-erreur.csv
+lot appliquer lignes-en-erreur.csv --site site
+check "row errors: exit 1" status_is 1
+check "row errors name the line and give the window's message" has err.clean "ligne 2 : Le titre ne doit pas faire plus de 100 caractères."
+check "row errors: a path out of the folder" has err.clean 'ligne 3 : colonne « page », valeur « ../dehors.htm »'
+check "row errors: the url check and a bad robots value" bash -c 'grep -q "ligne 4 : Il manque les informations principales." err.clean && grep -q "« tous »" err.clean'
+check "row errors: nothing written" same_bytes site/index.html before-bad/index.html
+printf 'page;titre;url;description;mots-cles;couleur\n' >mauvais-entete.csv
+lot verifier mauvais-entete.csv
+check "an unknown column is a table error (2) that names it" bash -c '[ '$status' -eq 2 ] && grep -q "couleur" err.clean'
+lot verifier absent.csv
+check "a missing table is a table error (2)" status_is 2
+
+# Round trip: the site read back gives the table that changes nothing.
+lot extraire site -o relu.csv --rapport audit.html
+check "extraire: exit 0 on a readable site" status_is 0
+check "extraire: UTF-8 with BOM, ; and CR LF, the header in order" \
+  bash -c 'head -c 120 relu.csv | od -c | head -2 | grep -q "357 273 277   p   a   g   e   ;   t   i   t   r   e"'
+check "extraire: the title's quotes are doubled in the table" has relu.csv '"Été ""chaud"" & sec"'
+lot appliquer relu.csv --site site
+check "extraire then appliquer changes nothing" bash -c '[ '$status' -eq 0 ] && grep -q "0 page écrite, 2 inchangées" err.clean'
+check "the audit report is a self-contained HTML page with its charts" \
+  bash -c 'grep -q "<svg" audit.html && ! grep -qi "<script\|src=\|href=\"http" audit.html'
+printf '<html><head><meta charset="shift_jis"><title>x</title></head></html>' >site/japonais.htm
+lot extraire site
+check "extraire: a page in a refused encoding gets no row and exit 1" \
+  bash -c '[ '$status' -eq 1 ] && grep -q "shift_jis" err.clean && ! grep -q "japonais" out.txt'
+rm site/japonais.htm
+
+if [ -z "$runner" ]; then
+  # Links are Unix ones: only the native program sees them as links.
+  mkdir -p dehors && printf '<html><head></head></html>' >dehors/p.htm
+  ln -s ../dehors/p.htm site/lien.htm
+  printf 'page;titre;url;description;mots-cles\nlien.htm;T;http://www.exemple.fr;D;K\n' >lien.csv
+  lot appliquer lien.csv --site site
+  check "a page that leaves the folder through a link is refused" bash -c '[ '$status' -eq 1 ] && grep -q "lien" err.clean'
+  rm site/lien.htm
+  printf 'x' >site/.zelvoria-0123456789abcdef.tmp
+  lot appliquer table.csv --site site
+  check "a temporary file of an interrupted run is removed" bash -c '[ ! -e site/.zelvoria-0123456789abcdef.tmp ]'
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
