@@ -1,5 +1,6 @@
 #include "validation.h"
 
+#include "form_fields.h"
 #include "page_form.h"
 
 namespace {
@@ -16,9 +17,6 @@ const ValidationMessage kPrincipalMissing = {
     "Il manque les informations principales.\n\n\t- Le titre\n\t- La description\n\t- Les "
     "mots-cl\xE9s\n\t- Ou l'url.",
     "Erreur..."};
-
-// "http://" is what the URL box starts with; only a longer text counts as typed.
-constexpr int kMinimumUrlLength = 8;
 
 }  // namespace
 

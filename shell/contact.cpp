@@ -7,10 +7,10 @@
 
 #include <cstring>
 
+namespace {
+
 // Paints the window's background; made once, the system reclaims it at exit.
 HBRUSH hContactBrush = CreateSolidBrush(RGB(0, 0, 255));
-
-namespace {
 
 const COLORREF kHeadingColour = RGB(255, 100, 50);
 const COLORREF kForumColour = RGB(255, 255, 0);

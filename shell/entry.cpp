@@ -24,6 +24,7 @@ INT_PTR CALLBACK SplashDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case WM_TIMER:
         EndDialog(hwnd, 0);
+        // Deliberate, not inverted: the splash timer is reported unhandled, any other timer handled.
         return wParam == IDT_SPLASH ? FALSE : TRUE;
     case WM_CLOSE:
         EndDialog(hwnd, 0);

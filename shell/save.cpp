@@ -64,11 +64,17 @@ bool ReplaceFileContents(const char* path, const char* bytes, DWORD length) {
     return false;
 }
 
-// Tells the user, from the main window, that path could not be written.
-void ReportSaveFailure(HWND hwnd, const char* path) {
-    const std::string text = std::string(kSaveFailedText) + path;
+// Shows the save-failure box from the main window, its second line naming what went wrong.
+void ShowSaveFailure(HWND hwnd, const std::string& what) {
+    const std::string text = kSaveFailedText + what;
     MessageBoxA(hwnd, text.c_str(), kSaveFailedCaption, MB_OK | MB_ICONERROR);
 }
+
+// Tells the user that the file at path could not be written.
+void ReportUnwritableFile(HWND hwnd, const char* path) { ShowSaveFailure(hwnd, path); }
+
+// Tells the user that the chosen path is longer than the dialog could hand over.
+void ReportPathTooLong(HWND hwnd) { ShowSaveFailure(hwnd, kPathTooLong); }
 
 }  // namespace
 
@@ -77,7 +83,7 @@ void SaveOutputToFile(HWND hwnd) {
         // Cancelling is no failure; a path longer than the name buffer is.
         if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
             saveFileName[0] = '\0';  // it holds the size the path needed, not a path
-            ReportSaveFailure(hwnd, kPathTooLong);
+            ReportPathTooLong(hwnd);
         }
         return;
     }
@@ -91,5 +97,5 @@ void SaveOutputToFile(HWND hwnd) {
         GlobalUnlock(memory);
     }
     if (memory) GlobalFree(memory);
-    if (!saved) ReportSaveFailure(hwnd, saveFileName);
+    if (!saved) ReportUnwritableFile(hwnd, saveFileName);
 }
