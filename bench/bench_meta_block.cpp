@@ -9,30 +9,12 @@
 #include <vector>
 
 #include "meta_block.h"
+#include "sample_forms.h"
 
 namespace {
 
-// Every text at its bound, every option set.
-PageForm LargestForm() {
-    PageForm form;
-    form.title.assign(PageFormBounds::kTitle, 't');
-    form.url.assign(PageFormBounds::kUrl, 'u');
-    form.description.assign(PageFormBounds::kDescription, 'd');
-    form.keywords.assign(PageFormBounds::kKeywords, 'k');
-    form.category.assign(PageFormBounds::kCategory, 'c');
-    form.author.assign(PageFormBounds::kAuthor, 'a');
-    form.email.assign(PageFormBounds::kEmail, 'e');
-    form.copyright.assign(PageFormBounds::kCopyright, 'r');
-    form.revisitDays.assign(PageFormBounds::kRevisitDays, '9');
-    form.robots = RobotsChoice::AllPages;
-    form.language = LanguageChoice::French;
-    form.noCache = true;
-    form.noCacheNoHistory = true;
-    return form;
-}
-
 void BM_BuildMetaBlock(benchmark::State& state) {
-    const PageForm form = LargestForm();
+    const PageForm form = LargestValidForm();
     for (auto _ : state) {
         std::string block = BuildMetaBlock(form);
         benchmark::DoNotOptimize(block.data());
@@ -42,7 +24,7 @@ void BM_BuildMetaBlock(benchmark::State& state) {
 BENCHMARK(BM_BuildMetaBlock);
 
 void BM_CopySameBytes(benchmark::State& state) {
-    const std::string source = BuildMetaBlock(LargestForm());
+    const std::string source = BuildMetaBlock(LargestValidForm());
     for (auto _ : state) {
         std::string copy(source.data(), source.size());
         benchmark::DoNotOptimize(copy.data());
@@ -80,7 +62,7 @@ int main(int argc, char** argv) {
     const double copy = reporter.Median("BM_CopySameBytes");
     if (build > 0 && copy > 0) {
         std::printf("block of %zu bytes: build %.1f ns, copy %.1f ns, ratio %.2fx (goal: at most 2x)\n",
-                    BuildMetaBlock(LargestForm()).size(), build, copy, build / copy);
+                    BuildMetaBlock(LargestValidForm()).size(), build, copy, build / copy);
     }
     benchmark::Shutdown();
     return 0;

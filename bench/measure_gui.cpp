@@ -9,6 +9,7 @@
 
 #include "app_driver.h"
 #include "resource.h"
+#include "sample_forms.h"
 
 namespace {
 
@@ -58,14 +59,8 @@ int main() {
 
     RunningApp app;
     if (!app.Start(ProgramFolder() + "Zelvoria.exe", ProgramFolder())) return 1;
-    app.SetText(IDC_TITLE, std::string(100, 't'));
-    app.SetText(IDC_URL, "http://www.exemple.fr/" + std::string(18, 'u'));
-    app.SetText(IDC_DESCRIPTION, std::string(200, 'd'));
-    app.SetText(IDC_KEYWORDS, std::string(1000, 'k'));
-    app.SetText(IDC_AUTHOR, "Jean");
-    app.SetText(IDC_REVISIT_DAYS, "15");
-    app.Click(IDC_ROBOTS_ALL);
-    app.Click(IDC_NO_CACHE);
+    app.TypeTexts(LargestValidForm());
+    for (int id : {IDC_ROBOTS_ALL, IDC_LANG_FR, IDC_NO_CACHE, IDC_NO_CACHE_HISTORY}) app.Click(id);  // its choices
     const auto medianOf = [](auto action) {
         std::vector<double> times;
         for (int i = 0; i < 300; ++i) {

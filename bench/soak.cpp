@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         Box contact = app.WaitForBox();
         if (contact.hwnd == nullptr) return 1;
         fontSlots.insert(static_cast<DWORD>(GetWindowLongA(GetDlgItem(contact.hwnd, IDC_CONTACT_HEADING), 0)) & 0xFFFF);
-        app.Dismiss(contact, IDCANCEL);
+        app.Dismiss(contact.hwnd, IDCANCEL);
     }
     const Figures end = Read(app);
     Print(("after " + std::to_string(contacts) + " Contact openings").c_str(), end);

@@ -6,16 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build/fuzz
-mkdir -p "$out/corpus"
 
-clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Icore core/validation.cpp core/meta_block.cpp tests/fuzz/fuzz_meta_block.cpp -o "$out/fuzz_meta_block"
+bash scripts/build.sh fuzz
+mkdir -p "$out/corpus"
 
 options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/")
 [ -n "${2:-}" ] && options+=(-runs="$2")
 status=0
 SECONDS=0
-"$out/fuzz_meta_block" "${options[@]}" "$out/corpus" >"$out/fuzz.log" 2>&1 || status=$?
+"$out/bin/fuzz_meta_block" "${options[@]}" "$out/corpus" >"$out/fuzz.log" 2>&1 || status=$?
 
 stat() { sed -n "s/^stat::$1: *//p" "$out/fuzz.log"; }
 echo "fuzz: $(stat number_of_executed_units) executions in ${SECONDS}s, $(stat average_exec_per_sec) exec/s," \

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Static checks of core/ and shell/: clang-tidy with the checks in .clang-tidy,
-# then cppcheck. Exits non-zero on any finding. Installs nothing: clang-tidy,
-# cppcheck and the MinGW-w64 i686 compiler must already be there.
+# then cppcheck. Each file is checked with the flags it is built with, read
+# from compile_commands.json: the native build's for core/, the Windows
+# build's for shell/ (both presets are configured here, nothing is built).
+# Exits non-zero on any finding. Installs nothing: cmake, clang-tidy, cppcheck
+# and the MinGW-w64 i686 compiler must already be there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,24 +16,22 @@ command -v cppcheck >/dev/null || fail "cppcheck not found"
 mingw_cxx=i686-w64-mingw32-g++-posix
 command -v "$mingw_cxx" >/dev/null || fail "$mingw_cxx not found"
 
-# The MinGW C++ library and Windows headers, as the cross compiler finds them.
-# Its own builtin headers are left out: clang brings its own.
-mingw_includes=()
+cmake --preset native >/dev/null
+cmake --preset cross >/dev/null
+
+# clang reads the MinGW compiler's command lines as its own once told the
+# target and where that compiler finds the C++ library and Windows headers.
+# Its builtin headers are left out (clang brings its own), and -nostdlibinc
+# keeps the host's /usr/include out of the Windows build.
+windows_args=(--extra-arg-before=--target=i686-w64-mingw32 --extra-arg=-nostdlibinc)
 while read -r dir; do
   dir=$(realpath -m "$dir")
   case "$dir" in
-    */include/c++*|*/i686-w64-mingw32/include) mingw_includes+=(-isystem "$dir") ;;
+    */include/c++*|*/i686-w64-mingw32/include) windows_args+=("--extra-arg=-isystem$dir") ;;
   esac
 done < <("$mingw_cxx" -v -E -x c++ /dev/null 2>&1 >/dev/null |
          sed -n '/^#include <\.\.\.> search starts here:/,/^End of search list\./p' | sed -n 's/^ //p')
-[ ${#mingw_includes[@]} -ge 4 ] || fail "could not find the MinGW headers through $mingw_cxx"
-
-# The same warnings as the build: clang reports its own on top of the checks.
-warnings=(-Wall -Wextra)
-core_args=(-std=c++17 "${warnings[@]}" -Icore)
-# -nostdlibinc keeps the host's /usr/include out of the Windows build.
-shell_args=(--target=i686-w64-mingw32 -std=c++17 "${warnings[@]}" -nostdlibinc "${mingw_includes[@]}"
-            -Icore -Ires -Ishell)
+[ ${#windows_args[@]} -ge 6 ] || fail "could not find the MinGW headers through $mingw_cxx"
 
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
@@ -38,13 +39,12 @@ trap 'rm -rf "$log"' EXIT
 # One clang-tidy per file, all at once; each writes its own log.
 pids=()
 names=()
-for file in core/*.cpp; do
-  "$clang_tidy" --quiet --config-file=.clang-tidy "$file" -- "${core_args[@]}" >"$log/${#pids[@]}" 2>&1 &
-  pids+=($!)
-  names+=("$file")
-done
-for file in shell/*.cpp; do
-  "$clang_tidy" --quiet --config-file=.clang-tidy "$file" -- "${shell_args[@]}" >"$log/${#pids[@]}" 2>&1 &
+for file in core/*.cpp shell/*.cpp; do
+  case "$file" in
+    core/*) build=(-p build/native) ;;
+    *) build=(-p build/cross "${windows_args[@]}") ;;
+  esac
+  "$clang_tidy" --quiet --config-file=.clang-tidy "${build[@]}" "$file" >"$log/${#pids[@]}" 2>&1 &
   pids+=($!)
   names+=("$file")
 done
@@ -65,7 +65,7 @@ done
 # prints findings only, so any output at all (a missing header of ours too)
 # is a failure.
 cppcheck_args=(-q "--enable=warning,performance,portability,information" --error-exitcode=1 --inline-suppr
-               --std=c++17 --suppress=missingIncludeSystem -Icore -Ires)
+               --std=c++17 --suppress=missingIncludeSystem)
 run_cppcheck() {
   local what=$1
   shift
@@ -78,8 +78,9 @@ run_cppcheck() {
     status=1
   fi
 }
-run_cppcheck core/ core/
-run_cppcheck shell/ --platform=win32A --library=windows -D_WIN32 -D__MINGW32__ -Ishell shell/
+run_cppcheck core/ --project=build/native/compile_commands.json "--file-filter=core/*"
+run_cppcheck shell/ --project=build/cross/compile_commands.json "--file-filter=shell/*" \
+  --platform=win32A --library=windows -D_WIN32 -D__MINGW32__
 
 [ $status -eq 0 ] && echo "lint: clean" || echo "lint: findings above" >&2
 exit $status

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "form_controls.h"
 #include "meta_block.h"
 #include "resource.h"
 #include "shell.h"
@@ -11,15 +12,17 @@
 
 #include <shellapi.h>  // after <windows.h>, which shell.h brings
 #include "validation.h"
+#include "zelvoria_version.h"
 
 namespace {
 
-const char kUrlPrefix[] = "http://";
+// The URL box's opening text, as the C string the controls take.
+const std::string urlPrefix(kUrlPrefix);
 const char kHelpPage[] = "aide.htm";
 const char kUpdater[] = "mise-a-jour.exe";
 const char kVersionCaption[] = "Versions et license";
 const char kVersionText[] =
-    "Version 2.2\nFreeware\nSite:\t" ZELVORIA_SITE_URL "\nForums:\t" ZELVORIA_FORUM_URL;
+    "Version " ZELVORIA_VERSION_SHORT "\nFreeware\nSite:\t" ZELVORIA_SITE_URL "\nForums:\t" ZELVORIA_FORUM_URL;
 
 // The last generated block; the output box keeps its own copy.
 std::string currentBlock;
@@ -53,11 +56,6 @@ std::string ReadControlText(HWND hwnd, int id, int maxChars) {
     return std::string(buffer.data(), copied);
 }
 
-// Reads a control's whole text.
-std::string ReadWholeControlText(HWND hwnd, int id) {
-    return ReadControlText(hwnd, id, GetWindowTextLengthA(GetDlgItem(hwnd, id)));
-}
-
 int TextLength(HWND hwnd, int id) { return GetWindowTextLengthA(GetDlgItem(hwnd, id)); }
 
 bool IsChecked(HWND hwnd, int id) { return SendDlgItemMessageA(hwnd, id, BM_GETCHECK, 0, 0) != 0; }
@@ -85,7 +83,7 @@ static_assert(kCommandTable.size() == 23);
 
 // Puts the window in its opening state and gives the program its icon.
 void InitMainWindow(HWND hwnd) {
-    SetDlgItemTextA(hwnd, IDC_URL, kUrlPrefix);
+    SetDlgItemTextA(hwnd, IDC_URL, urlPrefix.c_str());
     SetClassLongPtrA(hwnd, GCLP_HICON,
                      reinterpret_cast<LONG_PTR>(LoadIconA(hAppInstance, MAKEINTRESOURCEA(IDI_APP))));
 }
@@ -115,15 +113,11 @@ void GenerateMetaTags(HWND hwnd) {
 
 PageForm ReadPageForm(HWND hwnd) {
     PageForm form;
-    form.title = ReadControlText(hwnd, IDC_TITLE, PageFormBounds::kTitle);
-    form.url = ReadControlText(hwnd, IDC_URL, PageFormBounds::kUrl);
-    form.description = ReadWholeControlText(hwnd, IDC_DESCRIPTION);
-    form.keywords = ReadWholeControlText(hwnd, IDC_KEYWORDS);
-    form.category = ReadControlText(hwnd, IDC_CATEGORY, PageFormBounds::kCategory);
-    form.author = ReadControlText(hwnd, IDC_AUTHOR, PageFormBounds::kAuthor);
-    form.email = ReadControlText(hwnd, IDC_EMAIL, PageFormBounds::kEmail);
-    form.copyright = ReadControlText(hwnd, IDC_COPYRIGHT, PageFormBounds::kCopyright);
-    form.revisitDays = ReadControlText(hwnd, IDC_REVISIT_DAYS, PageFormBounds::kRevisitDays);
+    // A checked text is read after its length check passed, so its bound cuts nothing.
+    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) {
+        const FormTextField& field = kFormTextFields[i];
+        form.*field.member = ReadControlText(hwnd, kFormTextControls[i], field.bound);
+    }
 
     if (IsChecked(hwnd, IDC_ROBOTS_ALL)) {
         form.robots = RobotsChoice::AllPages;
@@ -141,11 +135,11 @@ PageForm ReadPageForm(HWND hwnd) {
 }
 
 void ClearPageForm(HWND hwnd) {
-    SetDlgItemTextA(hwnd, IDC_TITLE, "");
-    SetDlgItemTextA(hwnd, IDC_URL, kUrlPrefix);
-    for (int id : {IDC_DESCRIPTION, IDC_KEYWORDS, IDC_CATEGORY, IDC_AUTHOR, IDC_EMAIL, IDC_COPYRIGHT, IDC_OUTPUT}) {
-        SetDlgItemTextA(hwnd, id, "");
+    for (const int id : kFormTextControls) {
+        if (id == IDC_REVISIT_DAYS) continue;  // kept, like the choices
+        SetDlgItemTextA(hwnd, id, id == IDC_URL ? urlPrefix.c_str() : "");
     }
+    SetDlgItemTextA(hwnd, IDC_OUTPUT, "");
 }
 
 // Main window: opening state, then every command goes to the dispatcher.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "meta_block.h"
+#include "sample_forms.h"
 #include "validation.h"
 
 namespace {
@@ -61,15 +62,6 @@ TEST(Validation, CaptionsGoWithTheirTexts) {
 
 const std::string kCredit = "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->";
 
-PageForm RequiredOnly() {
-    PageForm form;
-    form.title = "Mon site";
-    form.url = "http://www.exemple.fr";
-    form.description = "Une page";
-    form.keywords = "meta, tags";
-    return form;
-}
-
 std::vector<std::string> LinesOf(const std::string& block) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -80,7 +72,7 @@ std::vector<std::string> LinesOf(const std::string& block) {
 }
 
 TEST(MetaBlock, RequiredOnlyIsSevenExactLines) {
-    EXPECT_EQ(BuildMetaBlock(RequiredOnly()),
+    EXPECT_EQ(BuildMetaBlock(RequiredOnlyForm()),
               kCredit + "\r\n"
                         "<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">\r\n"
                         "<meta name=\"Title\" content=\"Mon site\">\r\n"
@@ -91,7 +83,7 @@ TEST(MetaBlock, RequiredOnlyIsSevenExactLines) {
 }
 
 TEST(MetaBlock, EveryOptionalLineInOrder) {
-    PageForm form = RequiredOnly();
+    PageForm form = RequiredOnlyForm();
     form.category = "Informatique";
     form.author = "Jean";
     form.email = "jean@exemple.fr";
@@ -130,7 +122,7 @@ TEST(MetaBlock, EachChoiceWritesItsOwnLine) {
         {RobotsChoice::FirstPageOnly, LanguageChoice::None, {"<meta name=\"Robot\" content=\"index,nofollow\">"}},
     };
     for (const ChoiceCase& c : cases) {
-        PageForm form = RequiredOnly();
+        PageForm form = RequiredOnlyForm();
         form.robots = c.robots;
         form.language = c.language;
         std::vector<std::string> lines = LinesOf(BuildMetaBlock(form));
@@ -140,7 +132,7 @@ TEST(MetaBlock, EachChoiceWritesItsOwnLine) {
 }
 
 TEST(MetaBlock, ValuesAreCopiedVerbatim) {
-    PageForm form = RequiredOnly();
+    PageForm form = RequiredOnlyForm();
     form.title = " \xC9t\xE9 \xE0 l'h\xF4tel & <caf\xE9> ";  // Windows-1252 accents, spaces kept
     form.category = "Le \"meilleur\"";
     form.revisitDays = "1";
@@ -157,20 +149,20 @@ TEST(MetaBlock, EmptyRequiredTextsStillWriteTheirLines) {
 }
 
 TEST(MetaBlock, EndsWithCreditAndNoLineEnd) {
-    const std::string block = BuildMetaBlock(RequiredOnly());
+    const std::string block = BuildMetaBlock(RequiredOnlyForm());
     EXPECT_EQ(block.substr(block.size() - 5), "//-->");
     EXPECT_EQ(block.rfind("\r\n") + 2 + kCredit.size(), block.size());
 }
 
 TEST(MetaBlock, SameFormSameBlockAndNothingCarriedOver) {
-    PageForm form = RequiredOnly();
+    PageForm form = RequiredOnlyForm();
     form.author = "Jean";
     const std::string first = BuildMetaBlock(form);
     EXPECT_EQ(BuildMetaBlock(form), first);
     form.author.clear();
     const std::string second = BuildMetaBlock(form);
     EXPECT_EQ(second.find("Author"), std::string::npos);
-    EXPECT_EQ(second, BuildMetaBlock(RequiredOnly()));
+    EXPECT_EQ(second, BuildMetaBlock(RequiredOnlyForm()));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "form_fields.h"
 #include "meta_block.h"
+#include "sample_forms.h"
 #include "validation.h"
 
 namespace {
@@ -114,6 +116,12 @@ void CheckBlock(const PageForm& form) {
 
 }  // namespace
 
+// Checks the expected-block writer against the core on the sample forms before any input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (const PageForm& form : {RequiredOnlyForm(), AccentedForm(), LargestValidForm()}) CheckBlock(form);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
 
@@ -128,15 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     form.language = static_cast<LanguageChoice>(data.ConsumeIntegralInRange(0, 2));
     form.noCache = data.ConsumeBool();
     form.noCacheNoHistory = data.ConsumeBool();
-    form.title = BoxText(data, PageFormBounds::kTitle);
-    form.url = BoxText(data, PageFormBounds::kUrl);
-    form.description = BoxText(data, PageFormBounds::kDescription);
-    form.keywords = BoxText(data, PageFormBounds::kKeywords);
-    form.category = BoxText(data, PageFormBounds::kCategory);
-    form.author = BoxText(data, PageFormBounds::kAuthor);
-    form.email = BoxText(data, PageFormBounds::kEmail);
-    form.copyright = BoxText(data, PageFormBounds::kCopyright);
-    form.revisitDays = BoxText(data, PageFormBounds::kRevisitDays);
+    for (const FormTextField& field : kFormTextFields) form.*field.member = BoxText(data, field.bound);
 
     CheckValidation(lengths);
     CheckBlock(form);

@@ -1,11 +1,13 @@
 #include "app_driver.h"
 
+#include "form_controls.h"
 #include "resource.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -23,7 +25,6 @@ bool WaitUntil(Predicate done, DWORD timeoutMs) {
 }
 
 constexpr int kMessageBoxIcon = 1088;
-constexpr int kFileNameBox = 0x47C;  // of the explorer-style save dialog
 
 // 32x32 pixels of the screen at x, y, as 0x00RRGGBB values.
 std::vector<DWORD> ScreenPixels(int x, int y) {
@@ -99,6 +100,50 @@ std::string ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+std::string LowerCase(std::string text) {
+    if (!text.empty()) CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+MarkerFile::MarkerFile(std::string markerPath) : path(std::move(markerPath)) {
+    DeleteFileA(path.c_str());
+    SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", path.c_str());
+}
+
+MarkerFile::~MarkerFile() { SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", nullptr); }
+
+std::string MarkerFile::WaitForContents(DWORD timeoutMs) const {
+    std::string contents;
+    WaitUntil([&] { return (contents = ReadFileBytes(path)) != "<missing>"; }, timeoutMs);
+    return contents;
+}
+
+RegistryValueOverride::RegistryValueOverride(const char* key, const std::string& value) {
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
+        ERROR_SUCCESS) {
+        key_ = nullptr;
+        return;
+    }
+    char previous[1024] = "";
+    DWORD previousSize = sizeof previous;
+    hadPrevious_ = RegQueryValueExA(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(previous),
+                                    &previousSize) == ERROR_SUCCESS;
+    if (hadPrevious_) previous_.assign(previous, previousSize);
+    RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+}
+
+RegistryValueOverride::~RegistryValueOverride() {
+    if (key_ == nullptr) return;
+    if (hadPrevious_) {
+        RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous_.data()),
+                       static_cast<DWORD>(previous_.size()));
+    } else {
+        RegDeleteValueA(key_, nullptr);
+    }
+    RegCloseKey(key_);
 }
 
 std::string WindowText(HWND hwnd) {
@@ -187,12 +232,7 @@ void RunningApp::SetText(int id, const std::string& text) const {
 }
 
 void RunningApp::TypeTexts(const PageForm& form) const {
-    const std::pair<int, const std::string*> boxes[] = {
-        {IDC_TITLE, &form.title},       {IDC_URL, &form.url},       {IDC_DESCRIPTION, &form.description},
-        {IDC_KEYWORDS, &form.keywords}, {IDC_CATEGORY, &form.category}, {IDC_AUTHOR, &form.author},
-        {IDC_EMAIL, &form.email},       {IDC_COPYRIGHT, &form.copyright}, {IDC_REVISIT_DAYS, &form.revisitDays},
-    };
-    for (const auto& [id, text] : boxes) SetText(id, *text);
+    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) SetText(kFormTextControls[i], form.*kFormTextFields[i].member);
 }
 
 bool RunningApp::Checked(int id) const { return SendMessageA(GetDlgItem(main, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -245,10 +285,20 @@ Box RunningApp::WaitForBox(DWORD timeoutMs) const {
     return box;
 }
 
-void RunningApp::Dismiss(const Box& box, int buttonId) const {
-    PostMessageA(box.hwnd, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
-    WaitUntil([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }, 5000);
+void RunningApp::Dismiss(HWND dialog, int buttonId) const {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
+    WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 5000);
     Sync();
+}
+
+std::vector<Box> RunningApp::GenerateExpectingBoxes(std::size_t expected) const {
+    std::vector<Box> boxes;
+    PostCommand(IDC_GENERATE);
+    for (Box box; (box = WaitForBox(boxes.size() < expected ? 5000 : 300)).hwnd != nullptr;) {
+        boxes.push_back(box);
+        Dismiss(box.hwnd);
+    }
+    return boxes;
 }
 
 Box RunningApp::OpenSaveDialog() const {
@@ -258,9 +308,9 @@ Box RunningApp::OpenSaveDialog() const {
 
 void RunningApp::AnswerSaveDialog(const Box& dialog, const std::string& name, int button) const {
     if (!name.empty()) {
-        SendMessageA(GetDlgItem(dialog.hwnd, kFileNameBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        SendMessageA(GetDlgItem(dialog.hwnd, kSaveDialogNameBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
     }
-    Dismiss(dialog, button);
+    Dismiss(dialog.hwnd, button);
 }
 
 bool RunningApp::SaveAs(const std::string& path) const {

@@ -20,6 +20,42 @@ std::string MakeTempFolder(const char* prefix);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Copy of text in lower case, Windows-1252 letters included: for paths, whose case Windows ignores.
+std::string LowerCase(std::string text);
+
+// The file name box of the explorer-style save dialog.
+constexpr int kSaveDialogNameBox = 0x47C;
+
+// Names the file that the stand-in programs (stub_updater.exe) note their
+// start in, for every process started while it lives; removes any old one.
+class MarkerFile {
+public:
+    explicit MarkerFile(std::string path);
+    ~MarkerFile();
+    MarkerFile(const MarkerFile&) = delete;
+    MarkerFile& operator=(const MarkerFile&) = delete;
+    // The file's bytes once it exists, or "<missing>" after the time-out.
+    std::string WaitForContents(DWORD timeoutMs = 10000) const;
+    const std::string path;
+};
+
+// Sets the default value of a key under HKEY_CLASSES_ROOT for as long as it
+// lives, then puts back what was there (or removes it), even when a test
+// stops half-way.
+class RegistryValueOverride {
+public:
+    RegistryValueOverride(const char* key, const std::string& value);
+    ~RegistryValueOverride();
+    RegistryValueOverride(const RegistryValueOverride&) = delete;
+    RegistryValueOverride& operator=(const RegistryValueOverride&) = delete;
+    bool ok() const { return key_ != nullptr; }
+
+private:
+    HKEY key_ = nullptr;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
 // A top-level dialog of the program's process as seen from outside.
 struct Box {
     HWND hwnd = nullptr;
@@ -60,8 +96,11 @@ struct RunningApp {
     std::vector<HWND> OtherDialogs() const;
     // Waits for a dialog other than the main window and reads it; hwnd null on time-out.
     Box WaitForBox(DWORD timeoutMs = 5000) const;
-    // Presses OK (or the given button) in a box and waits for it to go.
-    void Dismiss(const Box& box, int buttonId = IDOK) const;
+    // Presses OK (or the given button) in a dialog and waits for it to go.
+    void Dismiss(HWND dialog, int buttonId = IDOK) const;
+    // Presses Generate, then reads and dismisses each box it shows; waits a
+    // little for one more once the expected number have come.
+    std::vector<Box> GenerateExpectingBoxes(std::size_t expected) const;
 
     // Presses Save and waits for the save dialog.
     Box OpenSaveDialog() const;

@@ -1,18 +1,17 @@
 // Input no one should type, at the real window: the program stays up, says
-// what is wrong in its own words, and loses no file.
+// what is wrong in its own words, and cuts or keeps the texts as it should.
+// The saves that fail are in save_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app_driver.h"
+#include "app_test.h"
+#include "form_controls.h"
 #include "meta_block.h"
 #include "resource.h"
 
 namespace {
-
-const int kTextBoxes[] = {IDC_TITLE, IDC_URL,   IDC_DESCRIPTION, IDC_KEYWORDS,    IDC_CATEGORY,
-                          IDC_AUTHOR, IDC_EMAIL, IDC_COPYRIGHT,   IDC_REVISIT_DAYS};
 
 // Puts text on the clipboard and pastes it into a box, as Ctrl+V does.
 void Paste(const RunningApp& app, int id, const std::string& text) {
@@ -26,30 +25,19 @@ void Paste(const RunningApp& app, int id, const std::string& text) {
     SendMessageA(GetDlgItem(app.main, id), WM_PASTE, 0, 0);
 }
 
-class BadInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = MakeTempFolder("zelvoria-bad");
-        ASSERT_TRUE(app.Start(ProgramFolder() + "Zelvoria.exe", folder));
-    }
-    // Boxes shown by a Generate, by caption, each dismissed.
-    std::vector<std::string> GenerateCaptions(std::size_t expected) {
-        std::vector<std::string> captions;
-        app.PostCommand(IDC_GENERATE);
-        for (Box box; (box = app.WaitForBox(captions.size() < expected ? 5000 : 300)).hwnd != nullptr;) {
-            captions.push_back(box.caption);
-            app.Dismiss(box);
-        }
-        return captions;
-    }
-    std::string folder;
-    RunningApp app;
-};
+using BadInput = ProgramInFreshFolder;
+
+// Captions of the boxes a Generate shows, each dismissed.
+std::vector<std::string> GenerateCaptions(const RunningApp& app, std::size_t expected) {
+    std::vector<std::string> captions;
+    for (const Box& box : app.GenerateExpectingBoxes(expected)) captions.push_back(box.caption);
+    return captions;
+}
 
 TEST_F(BadInput, HugePasteIntoEveryBox) {
     const std::string huge(100000, '7');  // digits, so the days box takes it too
-    for (int id : kTextBoxes) Paste(app, id, huge);
-    EXPECT_EQ(GenerateCaptions(3), (std::vector<std::string>{"Erreur dans le titre", "Erreur dans la description",
+    for (const int id : kFormTextControls) Paste(app, id, huge);
+    EXPECT_EQ(GenerateCaptions(app, 3), (std::vector<std::string>{"Erreur dans le titre", "Erreur dans la description",
                                                              "Erreur dans la liste des mots-cl\xE9s."}));
     EXPECT_EQ(app.Text(IDC_OUTPUT), "");
 
@@ -90,44 +78,6 @@ TEST_F(BadInput, CharactersOutsideTheCodePageAndControlCharacters) {
     app.Command(IDC_GENERATE);
     EXPECT_EQ(app.Text(IDC_OUTPUT), BuildMetaBlock(form));
     EXPECT_TRUE(app.OtherDialogs().empty());
-}
-
-TEST_F(BadInput, OverlongFileNameAndReadOnlyFileLoseNothing) {
-    app.SetText(IDC_TITLE, "t");
-    app.SetText(IDC_URL, "http://x.fr");
-    app.SetText(IDC_DESCRIPTION, "d");
-    app.SetText(IDC_KEYWORDS, "k");
-    app.Command(IDC_GENERATE);
-    const std::string shown = app.Text(IDC_OUTPUT);
-
-    // A 255-character name, in the root folder so that the whole path stays
-    // under the system's 260 (beyond it, the save dialog itself fails), but
-    // longer than the name buffer; and a read-only file.
-    const std::string longName = "C:\\" + std::string(251, 'n') + ".txt";
-    const std::string readOnly = folder + "lecture-seule.txt";
-    WriteFileBytes(readOnly, "keep me");
-    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
-    const std::pair<std::string, std::string> cases[] = {
-        {longName, "le chemin choisi est trop long."},
-        {readOnly, readOnly},
-    };
-    for (const auto& [path, named] : cases) {
-        ASSERT_TRUE(app.SaveAs(path));
-        const Box box = app.WaitForBox();
-        ASSERT_NE(box.hwnd, nullptr) << path;
-        EXPECT_EQ(box.caption, "Erreur d'enregistrement");
-        std::string text = box.text, expected = "Impossible d'enregistrer le fichier :\n" + named;
-        CharLowerA(&text[0]);
-        CharLowerA(&expected[0]);
-        EXPECT_EQ(text, expected);
-        app.Dismiss(box);
-    }
-    EXPECT_EQ(ReadFileBytes(longName), "<missing>");
-    EXPECT_EQ(ReadFileBytes(readOnly), "keep me");
-    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(app.Text(IDC_OUTPUT), shown);
-    EXPECT_TRUE(app.OtherDialogs().empty());
-    EXPECT_EQ(app.WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
 }
 
 }  // namespace

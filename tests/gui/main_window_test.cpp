@@ -7,6 +7,7 @@
 #include "app_driver.h"
 #include "meta_block.h"
 #include "resource.h"
+#include "sample_forms.h"
 
 namespace {
 
@@ -32,30 +33,14 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(app.Start(folder + "Zelvoria.exe", folder)); }
 
-    // Types the four required texts of a valid form.
+    // Types the four required texts of a valid form, leaving the other boxes as they are.
     PageForm FillRequired() {
-        PageForm form;
-        form.title = "Mon site";
-        form.url = "http://www.exemple.fr";
-        form.description = "Le site de l'\xE9t\xE9";
-        form.keywords = "meta, tags";
+        const PageForm form = AccentedForm();
         app.SetText(IDC_TITLE, form.title);
         app.SetText(IDC_URL, form.url);
         app.SetText(IDC_DESCRIPTION, form.description);
         app.SetText(IDC_KEYWORDS, form.keywords);
         return form;
-    }
-
-    // Presses Generate on an invalid form and reads each box, dismissing it;
-    // then waits a little for a box too many.
-    std::vector<Box> GenerateExpectingBoxes(std::size_t expected) {
-        std::vector<Box> boxes;
-        app.PostCommand(IDC_GENERATE);
-        for (Box box; (box = app.WaitForBox(boxes.size() < expected ? 5000 : 300)).hwnd != nullptr;) {
-            boxes.push_back(box);
-            app.Dismiss(box);
-        }
-        return boxes;
     }
 
     static std::string folder;
@@ -75,24 +60,6 @@ TEST_F(MainWindow, OpensWithTheEmptyForm) {
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
     EXPECT_TRUE(app.OtherDialogs().empty());
-}
-
-TEST(StartUp, SplashWithoutCaptionEndsByItself) {
-    RunningApp app;
-    ASSERT_TRUE(app.Launch(ProgramFolder() + "Zelvoria.exe", ProgramFolder()));
-    HWND splash = nullptr;
-    for (int i = 0; i < 2000 && splash == nullptr; ++i) {
-        for (HWND hwnd : TopLevelWindows(app.process.dwProcessId, "#32770")) {
-            HWND picture = GetWindow(hwnd, GW_CHILD);
-            if (picture && (GetWindowLongA(picture, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) splash = hwnd;
-        }
-        Sleep(5);
-    }
-    ASSERT_NE(splash, nullptr);
-    EXPECT_FALSE(GetWindowLongA(splash, GWL_STYLE) & WS_CAPTION);
-    EXPECT_EQ(WindowText(splash), "");
-    ASSERT_TRUE(app.WaitForMain());  // nothing was pressed
-    EXPECT_FALSE(IsWindow(splash) && IsWindowVisible(splash));
 }
 
 TEST_F(MainWindow, ValidationBoxesComeInOrderAndGenerateNothing) {
@@ -131,7 +98,7 @@ TEST_F(MainWindow, ValidationBoxesComeInOrderAndGenerateNothing) {
         app.SetText(IDC_URL, c.url);
         app.SetText(IDC_DESCRIPTION, c.description);
         app.SetText(IDC_KEYWORDS, c.keywords);
-        const std::vector<Box> boxes = GenerateExpectingBoxes(c.boxes.size());
+        const std::vector<Box> boxes = app.GenerateExpectingBoxes(c.boxes.size());
         ASSERT_EQ(boxes.size(), c.boxes.size());
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             EXPECT_EQ(boxes[i].caption, c.boxes[i].first);
@@ -252,7 +219,7 @@ TEST_F(MainWindow, VersionBoxNamesSiteAndForum) {
     EXPECT_TRUE(box.informationIcon);
     EXPECT_EQ(box.text,
               "Version 2.2\nFreeware\nSite:\thttp://www.zelvoria.example\nForums:\thttp://forum.zelvoria.example");
-    app.Dismiss(box);
+    app.Dismiss(box.hwnd);
     EXPECT_TRUE(app.OtherDialogs().empty());
 }
 
@@ -260,57 +227,14 @@ TEST_F(MainWindow, UpdateStartsTheUpdaterBesideTheProgramNotInTheCurrentFolder) 
     // Started from another folder that holds an updater of its own.
     const std::string elsewhere = MakeTempFolder("zelvoria-cwd");
     CopyFileA((ProgramFolder() + "stub_updater.exe").c_str(), (elsewhere + "mise-a-jour.exe").c_str(), FALSE);
-    const std::string marker = elsewhere + "started.txt";
-    DeleteFileA(marker.c_str());
-    SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", marker.c_str());
+    const MarkerFile marker(elsewhere + "started.txt");
     RunningApp other;
     ASSERT_TRUE(other.Start(folder + "Zelvoria.exe", elsewhere));
-    SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", nullptr);
     other.PostCommand(IDM_UPDATE);
-    std::string started;
-    for (int i = 0; i < 1000 && (started = ReadFileBytes(marker)) == "<missing>"; ++i) Sleep(10);
+    marker.WaitForContents();
     Sleep(200);  // a second start would have written by now
-    started = ReadFileBytes(marker);
-    std::string expected = folder + "mise-a-jour.exe\n";
-    CharLowerA(&started[0]);
-    CharLowerA(&expected[0]);
-    EXPECT_EQ(started, expected);
+    EXPECT_EQ(LowerCase(ReadFileBytes(marker.path)), LowerCase(folder + "mise-a-jour.exe\n"));
     EXPECT_TRUE(other.OtherDialogs().empty());
-}
-
-struct WayOut {
-    const char* name;
-    void (*leave)(RunningApp&);
-};
-
-class Exit : public MainWindow, public ::testing::WithParamInterface<WayOut> {};
-
-TEST_P(Exit, EndsWithCodeZero) {
-    FillRequired();
-    app.Command(IDC_GENERATE);
-    GetParam().leave(app);
-    EXPECT_EQ(app.WaitForExit(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    WaysOut, Exit,
-    ::testing::Values(
-        WayOut{"Quit", [](RunningApp& a) { a.PostCommand(IDM_QUIT); }},
-        WayOut{"Escape",
-               [](RunningApp& a) {
-                   PostMessageA(GetDlgItem(a.main, IDC_TITLE), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-                   PostMessageA(GetDlgItem(a.main, IDC_TITLE), WM_KEYUP, VK_ESCAPE, 0xC0010001);
-               }},
-        WayOut{"CloseBox", [](RunningApp& a) { PostMessageA(a.main, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
-    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
-
-TEST(Arguments, AreIgnored) {
-    RunningApp app;
-    ASSERT_TRUE(app.Start(ProgramFolder() + "Zelvoria.exe", ProgramFolder(), "/q --help page.txt"));
-    EXPECT_EQ(app.Text(IDC_URL), "http://");
-    EXPECT_TRUE(app.OtherDialogs().empty());
-    PostMessageA(app.main, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_EQ(app.WaitForExit(), 0u);
 }
 
 }  // namespace

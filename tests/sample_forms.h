@@ -1,0 +1,43 @@
+// Forms the core tests, the GUI tests, the fuzzing harness and the benchmark share.
+#ifndef ZELVORIA_TESTS_SAMPLE_FORMS_H
+#define ZELVORIA_TESTS_SAMPLE_FORMS_H
+
+#include "page_form.h"
+
+// The four required texts and nothing else; a new value each call.
+inline PageForm RequiredOnlyForm() {
+    PageForm form;
+    form.title = "Mon site";
+    form.url = "http://www.exemple.fr";
+    form.description = "Une page";
+    form.keywords = "meta, tags";
+    return form;
+}
+
+// The required texts with Windows-1252 accents in the description; a new value each call.
+inline PageForm AccentedForm() {
+    PageForm form = RequiredOnlyForm();
+    form.description = "Le site de l'\xE9t\xE9";
+    return form;
+}
+
+// Every text at its bound, every choice set: the largest block that validates; a new value each call.
+inline PageForm LargestValidForm() {
+    PageForm form;
+    form.title.assign(PageFormBounds::kTitle, 't');
+    form.url.assign(PageFormBounds::kUrl, 'u');
+    form.description.assign(PageFormBounds::kDescription, 'd');
+    form.keywords.assign(PageFormBounds::kKeywords, 'k');
+    form.category.assign(PageFormBounds::kCategory, 'c');
+    form.author.assign(PageFormBounds::kAuthor, 'a');
+    form.email.assign(PageFormBounds::kEmail, 'e');
+    form.copyright.assign(PageFormBounds::kCopyright, 'r');
+    form.revisitDays.assign(PageFormBounds::kRevisitDays, '9');
+    form.robots = RobotsChoice::AllPages;
+    form.language = LanguageChoice::French;
+    form.noCache = true;
+    form.noCacheNoHistory = true;
+    return form;
+}
+
+#endif
