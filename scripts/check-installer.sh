@@ -5,8 +5,11 @@
 set -euo pipefail
 
 installer=$1
+# The Start-menu folder is named after the version, read from Zelvoria-<version>-win32.exe.
+version=$(basename "$installer" -win32.exe)
+version=${version#Zelvoria-}
 folder="$WINEPREFIX/drive_c/Program Files/Zelvoria"
-menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelvoria 2.2.0"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelvoria $version"
 fail() { echo "installer: $*" >&2; exit 1; }
 
 wine "$installer" /S

@@ -4,14 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/native -j "$(nproc)" --target bench_meta_block
-cmake -S . -B build/cross -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/cross -j "$(nproc)" --target measure_gui
+bash scripts/build.sh native bench_meta_block
+bash scripts/build.sh cross measure_gui
 
 echo "== meta block"
-build/native/bench_meta_block --benchmark_repetitions=5 | tail -n 1
+build/native/bin/bench_meta_block --benchmark_repetitions=5 | tail -n 1
 
 echo "== exe size, stripped"
 tmp=$(mktemp -d)

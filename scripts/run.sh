@@ -4,9 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-cmake -S . -B build/cross -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/cross -j "$(nproc)" --target zelvoria
+bash scripts/build.sh cross zelvoria
 
 [ -n "${DISPLAY:-}" ] || echo "No DISPLAY: Zelvoria runs on a virtual display (Xvfb) you cannot see; Ctrl+C ends it."
 export ZELVORIA_WINEPREFIX=${ZELVORIA_WINEPREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/zelvoria/wine}

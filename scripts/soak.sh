@@ -7,9 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-cmake -S . -B build/cross -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/cross -j "$(nproc)" --target soak
+bash scripts/build.sh cross soak
 
 # Prints the program's memory every 20 s while the driver runs.
 sample_memory() {
