@@ -1,0 +1,113 @@
+// Round trip of a site: a form stamped into a page, read back by extraction,
+// written as a table row and read again must give the same form, and stamping
+// the stamped page again must change nothing.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "csv.h"
+#include "extract.h"
+#include "form_fields.h"
+#include "page_table.h"
+#include "stamp.h"
+#include "text.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, int line) {
+    std::fprintf(stderr, "fuzz_round_trip.cpp:%d: check failed: %s\n", line, what);
+    std::abort();
+}
+#define CHECK(condition) \
+    do {                 \
+        if (!(condition)) Fail(#condition, __LINE__); \
+    } while (0)
+
+// Pages of each kind the program meets: encodings, line ends, own tags, an old block.
+const char* const kPages[] = {
+    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>T</title>\n</head>\n<body>x</body></html>\n",
+    "<HTML>\r\n<HEAD><TITLE>Caf\xE9</TITLE></HEAD>\r\n<BODY></BODY></HTML>",
+    "\xEF\xBB\xBF<html><head><meta name=\"description\" content=\"old\">\n<meta name=keywords content=k></head></html>",
+    "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
+    "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->\n<meta name=\"Title\" content=\"x\">\n"
+    "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->\n</head></html>",
+};
+
+// A text as a table cell may hold it: UTF-8, no control characters, a few characters outside Windows-1252.
+std::string CellText(FuzzedDataProvider& data, int bound) {
+    const std::string raw = data.ConsumeRandomLengthString(static_cast<std::size_t>(bound));
+    std::string text;
+    for (const char c : raw) {
+        if (c == '\x01') {
+            text += "\xD0\x96";  // a Cyrillic letter
+        } else if (c == '\x02') {
+            text += "\xF0\x9F\x98\x80";  // a character beyond the first plane
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            text += Windows1252ToUtf8(std::string(1, c));
+        }
+    }
+    return std::string(FirstCharacters(text, static_cast<std::size_t>(bound)));
+}
+
+bool SameForm(const PageForm& a, const PageForm& b) {
+    for (const FormTextField& field : kFormTextFields) {
+        if (a.*field.member != b.*field.member) return false;
+    }
+    return a.robots == b.robots && a.language == b.language && a.noCache == b.noCache &&
+           a.noCacheNoHistory == b.noCacheNoHistory;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    PageForm form;
+    for (const FormTextField& field : kFormTextFields) form.*field.member = CellText(data, field.bound);
+    std::string digits;
+    for (const char c : form.revisitDays) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    form.revisitDays = digits;
+    // Long enough to count as typed, short enough not to be cut.
+    form.url = std::string(kUrlPrefix) + "w" +
+               std::string(FirstCharacters(form.url, PageFormBounds::kUrl - kUrlPrefix.size() - 1));
+    if (form.title.empty()) form.title = "t";
+    if (form.description.empty()) form.description = "d";
+    if (form.keywords.empty()) form.keywords = "k";
+    form.robots = data.PickValueInArray({RobotsChoice::None, RobotsChoice::AllPages, RobotsChoice::FirstPageOnly});
+    form.language = data.PickValueInArray({LanguageChoice::None, LanguageChoice::French, LanguageChoice::English});
+    form.noCache = data.ConsumeBool();
+    form.noCacheNoHistory = data.ConsumeBool();
+    const std::string page = data.PickValueInArray(kPages);
+
+    const StampResult stamped = StampPage(page, form);
+    if (stamped.outcome == StampOutcome::Refused) {
+        // Only a character the Windows-1252 page cannot hold may refuse these pages.
+        CHECK(!EncodeForm(form, Encoding::Windows1252, false, nullptr));
+        return 0;
+    }
+    CHECK(stamped.outcome != StampOutcome::Unchanged);
+    CHECK(StampPage(stamped.page, form).outcome == StampOutcome::Unchanged);
+
+    const ExtractedPage extracted = ExtractPage(stamped.page);
+    CHECK(extracted.problems.empty());
+    CHECK(extracted.fromBlock);
+    CHECK(extracted.unmapped.empty());
+    CHECK(SameForm(extracted.form, form));
+
+    // The row as extraction writes it, read back as appliquer reads it.
+    std::string table;
+    std::vector<std::string> header;
+    for (const std::string_view column : TableColumns()) header.emplace_back(column);
+    AppendCsvRecord(table, header);
+    AppendCsvRecord(table, RowCells("p.htm", extracted.form));
+    const PageTable read = ReadPageTable(table);
+    CHECK(read.fatal.empty());
+    CHECK(read.errors.empty());
+    CHECK(read.rows.size() == 1);
+    CHECK(SameForm(read.rows[0].form, form));
+    return 0;
+}
