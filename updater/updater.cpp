@@ -12,7 +12,7 @@ namespace {
 const char kCaption[] = "Mise \xE0 jour de Zelvoria";
 const char kProgramName[] = "Zelvoria.exe";
 
-// Writes "2.2.0.0" for the Zelvoria.exe in this program's folder into version;
+// Writes the version of the Zelvoria.exe in this program's folder, as "a.b.c.d", into version;
 // false when there is none.
 bool ReadInstalledVersion(char* version, int size) {
     char path[MAX_PATH];
