@@ -4,8 +4,9 @@
 
 namespace {
 
-// The separator the header line uses most, quoted parts left out.
+// The separator the header line (the first one not empty) uses most, quoted parts left out.
 char FindSeparator(std::string_view text) {
+    while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
     int commas = 0;
     int semicolons = 0;
     bool quoted = false;

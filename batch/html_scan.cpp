@@ -2,6 +2,7 @@
 // offsets this program needs to rewrite a page without touching other bytes.
 #include "html_scan.h"
 
+#include "char_refs.h"
 #include "meta_block.h"
 #include "text.h"
 
@@ -272,6 +273,12 @@ bool AllSpace(std::string_view text) {
     return true;
 }
 
+// Whether text between tags is only white space once its character references (&#32; &Tab;) are read.
+bool AllSpaceText(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) return AllSpace(text);
+    return AllSpace(DecodeCharacterReferences(text, false));
+}
+
 }  // namespace
 
 std::optional<std::string_view> HtmlTag::Attribute(std::string_view wanted) const {
@@ -298,7 +305,7 @@ PageScan ScanPage(std::string_view page) {
         if (token.kind == Token::Comment && bytes == kCreditComment) scan.creditComments.push_back(token.range);
         if (rawTextFollows) {
             rawTextFollows = false;
-            if (titleFollows && !scan.titleText) scan.titleText = token.range;
+            if (titleFollows) scan.titleText = token.range;
             titleFollows = false;
             continue;
         }
@@ -317,7 +324,7 @@ PageScan ScanPage(std::string_view page) {
         }
         switch (token.kind) {
         case Token::Text:
-            if (!AllSpace(bytes)) place = Place::AfterHead;  // text before or in the head ends it
+            if (!AllSpaceText(bytes)) place = Place::AfterHead;  // text before or in the head ends it
             break;
         case Token::StartTag:
             if (place == Place::BeforeHead) {
@@ -330,7 +337,9 @@ PageScan ScanPage(std::string_view page) {
             } else if (name == "meta") {
                 scan.metas.push_back(token.tag);
             } else if (name == "title") {
-                titleFollows = true;
+                // The first title counts, even one cut short by the end of the page.
+                titleFollows = !scan.titleText;
+                if (titleFollows) scan.titleText = ByteRange{token.range.end, token.range.end};
             } else if (name == "template") {
                 ++templateDepth;
             } else if (!IsOneOf(name, {"html", "head", "base", "basefont", "bgsound", "link", "noframes", "style",

@@ -60,9 +60,9 @@ bool ColumnIsEmpty(const PageForm& form, std::string_view column) {
     return !form.noCacheNoHistory;
 }
 
-// The tag as the report shows it, such as <meta name="Description">.
-std::string Describe(std::string_view page, const HtmlTag& meta) {
-    std::string text(page.substr(meta.range.begin, meta.range.end - meta.range.begin));
+// The tag as the report shows it, such as <meta name="Description">, in UTF-8.
+std::string Describe(std::string_view page, const HtmlTag& meta, Encoding encoding) {
+    std::string text = DecodeToUtf8(page.substr(meta.range.begin, meta.range.end - meta.range.begin), encoding);
     constexpr std::size_t kShown = 80;
     if (CountCharacters(text) > kShown) text = std::string(FirstCharacters(text, kShown)) + "\xE2\x80\xA6";
     return text;
@@ -102,7 +102,10 @@ std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool
     return encoded;
 }
 
-StampResult StampPage(std::string_view page, const PageForm& form) {
+namespace {
+
+// One pass of StampPage: the block in, the head's own tags out, as the page is scanned now.
+StampResult StampOnce(std::string_view page, const PageForm& form) {
     StampResult result;
     const PageFacts facts = ExaminePage(page);
     result.problems = facts.problems;
@@ -150,11 +153,12 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     }
     for (const HtmlTag& meta : facts.scan.metas) {
         const BlockTag* tag = BlockTagOf(meta);
-        if (tag == nullptr || facts.InBlock(meta.range)) continue;
+        // The page's encoding declaration stays, whatever other attribute it has.
+        if (tag == nullptr || facts.InBlock(meta.range) || DeclaredCharset(meta)) continue;
         edits.push_back({RemovalOf(page, meta.range), ""});
-        result.removed.push_back(Describe(page, meta));
+        result.removed.push_back(Describe(page, meta, facts.encoding));
         if (ColumnIsEmpty(form, tag->column)) {
-            result.warnings.push_back(Describe(page, meta) + " dispara\xC3\xAEt alors que la colonne \xC2\xAB " +
+            result.warnings.push_back(Describe(page, meta, facts.encoding) + " dispara\xC3\xAEt alors que la colonne \xC2\xAB " +
                                       std::string(tag->column) + " \xC2\xBB est vide : sa valeur sera perdue");
         }
     }
@@ -178,6 +182,22 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     } else {
         result.outcome = facts.block ? StampOutcome::Replaced : StampOutcome::NewBlock;
         result.page = std::move(stamped);
+    }
+    return result;
+}
+
+}  // namespace
+
+StampResult StampPage(std::string_view page, const PageForm& form) {
+    StampResult result = StampOnce(page, form);
+    if (result.outcome != StampOutcome::NewBlock && result.outcome != StampOutcome::Replaced) return result;
+    // An old block may have held markup that ended the head early; with the new
+    // block in its place more of the page is head, whose tags the block takes over too.
+    StampResult again = StampOnce(result.page, form);
+    if (again.outcome == StampOutcome::Replaced) {
+        result.page = std::move(again.page);
+        result.removed.insert(result.removed.end(), again.removed.begin(), again.removed.end());
+        result.warnings.insert(result.warnings.end(), again.warnings.begin(), again.warnings.end());
     }
     return result;
 }
