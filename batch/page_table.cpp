@@ -91,7 +91,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         table.errors.push_back({record.line, "colonne " + Quoted(column) + ", valeur " + Quoted(value) + " : " + why});
         ok = false;
     };
-    if (record.fields.size() > map.names.size() || [&] {
+    if ([&] {
             for (std::size_t i = 0; i < record.fields.size(); ++i) {
                 if (std::find(map.index.begin(), map.index.end(), static_cast<int>(i)) == map.index.end() &&
                     !record.fields[i].empty())

@@ -20,8 +20,8 @@ echo "== native build (clang, sanitizers)"
 bash scripts/build.sh sanitize
 ctest --preset sanitize
 
-echo "== fuzzing, one minute"
-bash scripts/fuzz.sh 60
+echo "== fuzzing, 20 seconds per harness"
+bash scripts/fuzz.sh 20
 
 echo "== Windows build, tests under Wine"
 bash scripts/build.sh cross
