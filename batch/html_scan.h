@@ -27,7 +27,7 @@ struct HtmlTag {
     std::vector<HtmlAttribute> attributes;  // a repeated name keeps its first value, as parsers do
 
     // The raw value of an attribute, or nothing when the tag has none of that name.
-    std::optional<std::string_view> Attribute(std::string_view name) const;
+    std::optional<std::string_view> Attribute(std::string_view wanted) const;
 };
 
 struct PageScan {

@@ -85,6 +85,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     LocalFree(wide);
     (void)argc;
 #else
+    arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
 #endif
     return arguments;
@@ -235,6 +236,7 @@ bool FlushStagedFiles(const std::vector<StagedFile>& staged, std::string& error)
     return true;
 #else
     std::vector<fs::path> paths;
+    paths.reserve(staged.size());
     for (const StagedFile& file : staged) paths.push_back(file.temporary);
     return FlushFileSystemsOf(paths, error);
 #endif

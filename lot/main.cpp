@@ -480,12 +480,8 @@ std::string UsageProblem(const CLI::ParseError& error) {
     return "ligne de commande incorrecte (" + what + ")";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    PrepareConsole();
-    std::vector<std::string> arguments = Utf8Arguments(argc, argv);
-
+// Reads the command line and runs the command it names; returns the exit code.
+int Run(const std::vector<std::string>& arguments) {
     CLI::App app("zelvoria-lot");
     app.set_help_flag();
     bool help = false;
@@ -559,4 +555,19 @@ int main(int argc, char** argv) {
     }
     std::cerr << "zelvoria-lot : commande manquante (verifier, appliquer, extraire)\nzelvoria-lot --help pour l'aide.\n";
     return kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        PrepareConsole();
+        return Run(Utf8Arguments(argc, argv));
+    } catch (const std::exception& error) {
+        // Out of memory, or a file system failure no step above expected.
+        std::cerr << "zelvoria-lot : erreur inattendue, arr\xC3\xAAt : " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "zelvoria-lot : erreur inattendue, arr\xC3\xAAt\n";
+    }
+    return kProblems;
 }
