@@ -2,8 +2,8 @@
 # Fuzzes every reader and the meta block, one harness after the other:
 #   bash scripts/fuzz.sh [SECONDS] [RUNS]
 # Each harness stops at SECONDS (default 20) or after RUNS inputs; exits non-zero
-# on a finding, whose input is left as build/fuzz/<harness>/crash-*. Each full
-# output is in build/fuzz/<harness>/fuzz.log.
+# on a finding, whose input is left as build/fuzz/runs/<harness>/crash-*. Each full
+# output is in build/fuzz/runs/<harness>/fuzz.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -12,7 +12,7 @@ bash scripts/build.sh fuzz
 
 status=0
 for harness in fuzz_meta_block fuzz_page_scan fuzz_table fuzz_round_trip fuzz_extract; do
-  out=build/fuzz/$harness
+  out=build/fuzz/runs/$harness
   mkdir -p "$out/corpus"
   options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/")
   [ -n "${2:-}" ] && options+=(-runs="$2")
