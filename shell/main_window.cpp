@@ -26,6 +26,8 @@ const char kVersionText[] =
 
 // The last generated block; the output box keeps its own copy.
 std::string currentBlock;
+// The window the commands act on; other windows' commands are ignored.
+HWND mainWindow = nullptr;
 
 // Ends the process at once, main window still open.
 void QuitProgram(HWND) { std::exit(0); }
@@ -83,14 +85,34 @@ static_assert(kCommandTable.size() == 23);
 
 // Puts the window in its opening state and gives the program its icon.
 void InitMainWindow(HWND hwnd) {
+    mainWindow = hwnd;
     SetDlgItemTextA(hwnd, IDC_URL, urlPrefix.c_str());
+    SendDlgItemMessageA(hwnd, IDC_REVISIT_DAYS, EM_SETLIMITTEXT, PageFormBounds::kRevisitDays, 0);
     SetClassLongPtrA(hwnd, GCLP_HICON,
                      reinterpret_cast<LONG_PTR>(LoadIconA(hAppInstance, MAKEINTRESOURCEA(IDI_APP))));
+}
+
+// Keeps the days box to the digits the form keeps: anything else that reaches
+// it (a paste, a program setting its text) is dropped at once, with a beep.
+void KeepRevisitDaysDigits(HWND hwnd) {
+    HWND box = GetDlgItem(hwnd, IDC_REVISIT_DAYS);
+    const int length = GetWindowTextLengthA(box);
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    GetWindowTextA(box, text.data(), length + 1);
+    std::string digits;
+    for (int i = 0; i < length; ++i) {
+        if (text[i] >= '0' && text[i] <= '9' && digits.size() < PageFormBounds::kRevisitDays) digits += text[i];
+    }
+    if (static_cast<int>(digits.size()) == length) return;
+    MessageBeep(MB_OK);
+    SetWindowTextA(box, digits.c_str());
+    SendMessageA(box, EM_SETSEL, digits.size(), digits.size());
 }
 
 }  // namespace
 
 void DispatchCommand(int commandId, HWND hwnd) {
+    if (hwnd != mainWindow) return;  // the Contact window passes its commands on too
     if (commandId < kFirstCommand || commandId > kLastCommand) return;
     const CommandAction action = kCommandTable[commandId - kFirstCommand];
     if (action != nullptr) action(hwnd);
@@ -149,6 +171,7 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) 
         InitMainWindow(hwnd);
         return TRUE;
     case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_REVISIT_DAYS && HIWORD(wParam) == EN_CHANGE) KeepRevisitDaysDigits(hwnd);
         DispatchCommand(LOWORD(wParam), hwnd);
         if (LOWORD(wParam) == IDCANCEL) EndDialog(hwnd, 0);
         return TRUE;

@@ -80,4 +80,36 @@ TEST_F(BadInput, CharactersOutsideTheCodePageAndControlCharacters) {
     EXPECT_TRUE(app.OtherDialogs().empty());
 }
 
+TEST_F(BadInput, OnlyDigitsReachTheRevisitBox) {
+    // Pasted (the box takes digits only when typed) or set: what is not a digit
+    // is dropped as it comes, and the box keeps the 10 digits the form keeps.
+    struct DaysInput {
+        const char* name;
+        std::string text;
+        std::string kept;
+    };
+    const DaysInput inputs[] = {
+        {"letters", "abc", ""},
+        {"a sign", "-5", "5"},
+        {"spaces", " 1 2 ", "12"},
+        {"digits and letters", "3j0urs", "30"},
+        {"twelve digits", "123456789012", "1234567890"},
+    };
+    PageForm form = RequiredOnlyForm();
+    app.TypeTexts(form);
+    for (const DaysInput& input : inputs) {
+        SCOPED_TRACE(input.name);
+        app.SetText(IDC_REVISIT_DAYS, "");
+        Paste(app, IDC_REVISIT_DAYS, input.text);
+        EXPECT_EQ(app.Text(IDC_REVISIT_DAYS), input.kept);
+        app.Command(IDC_GENERATE);
+        form.revisitDays = input.kept;
+        EXPECT_EQ(app.Text(IDC_OUTPUT), BuildMetaBlock(form));
+    }
+    // Set by a program rather than pasted, the same holds.
+    app.SetText(IDC_REVISIT_DAYS, "x-123456789012");
+    EXPECT_EQ(app.Text(IDC_REVISIT_DAYS), "1234567890");
+    EXPECT_TRUE(app.OtherDialogs().empty());
+}
+
 }  // namespace

@@ -81,19 +81,31 @@ TEST_F(Contact, PressingTheLinkSinksItAndReleasingOpensTheSite) {
     RECT rect;
     GetWindowRect(link, &rect);
     const auto cornerBrightness = [&rect] {
-        Sleep(300);  // let it repaint
         HDC screen = GetDC(nullptr);
         const COLORREF corner = GetPixel(screen, rect.left, rect.top);
         ReleaseDC(nullptr, screen);
         return GetRValue(corner) + GetGValue(corner) + GetBValue(corner);
     };
-    const int raised = cornerBrightness();
+    // The screen is read until it shows what is awaited (the program repaints
+    // in its own time), for at most 5 s; returns the last brightness read.
+    const auto waitForCorner = [&cornerBrightness](auto shows) {
+        int brightness = cornerBrightness();
+        for (int i = 0; i < 1000 && !shows(brightness); ++i) {
+            Sleep(5);
+            brightness = cornerBrightness();
+        }
+        return brightness;
+    };
+    const COLORREF light = GetSysColor(COLOR_3DLIGHT);
+    const int lightEdge = GetRValue(light) + GetGValue(light) + GetBValue(light);
+    const int raised = waitForCorner([lightEdge](int brightness) { return brightness >= lightEdge; });
+    EXPECT_GE(raised, lightEdge);
     PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    const int pressed = cornerBrightness();
+    const int pressed = waitForCorner([raised](int brightness) { return brightness < raised; });
     EXPECT_EQ(ReadFileBytes(marker.path), "<missing>");  // nothing opens before the release
     PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_LT(pressed, raised);
-    EXPECT_EQ(cornerBrightness(), raised);
+    EXPECT_EQ(waitForCorner([raised](int brightness) { return brightness == raised; }), raised);
     const std::string opened = marker.WaitForContents();
     EXPECT_NE(opened.find(" http://www.zelvoria.example\n"), std::string::npos) << opened;
     EXPECT_TRUE(IsWindowVisible(contact));  // the window stays open

@@ -1,7 +1,9 @@
 // The real Zelvoria.exe, started and used from outside as a person would.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_driver.h"
@@ -209,6 +211,59 @@ TEST_F(MainWindow, OtherIdentifiersDoNothing) {
     EXPECT_EQ(app.Text(IDC_OUTPUT), shown);
     EXPECT_EQ(app.Text(IDC_TITLE), "Mon site");
     EXPECT_EQ(app.WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(MainWindow, CommandsSentToTheContactWindowDoNothing) {
+    FillRequired();
+    app.Command(IDC_GENERATE);
+    const std::string shown = app.Text(IDC_OUTPUT);
+    const std::string kept = folder + "garder.txt";
+    WriteFileBytes(kept, "precious");
+    const MarkerFile marker(folder + "started.txt");
+    app.PostCommand(IDM_CONTACT);
+    Box contact = app.WaitForBox();
+    ASSERT_EQ(contact.caption, "Contact");
+    const std::string heading = WindowText(GetDlgItem(contact.hwnd, IDC_CONTACT_HEADING));
+
+    // Every command of the main window, Quit last, sent to the Contact window
+    // from a worker thread: a command that opens a box only returns once the
+    // box is gone, so each box that comes is noted and answered (a save dialog
+    // with a file that must keep its bytes).
+    std::vector<int> commands;
+    for (int id = IDM_QUIT + 1; id <= IDM_UPDATE; ++id) commands.push_back(id);
+    commands.push_back(IDM_QUIT);
+    for (const int id : commands) {
+        std::atomic<bool> returned{false};
+        std::thread sender([&] {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(contact.hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0, SMTO_NORMAL, 30000, &ignored);
+            returned = true;
+        });
+        std::vector<std::string> boxes;
+        for (int i = 0; i < 6000 && !returned; ++i) {
+            for (HWND box : app.OtherDialogs()) {
+                if (box == contact.hwnd) continue;
+                boxes.push_back(WindowText(box));
+                if (GetDlgItem(box, kSaveDialogNameBox) != nullptr) {
+                    Box dialog;
+                    dialog.hwnd = box;
+                    app.AnswerSaveDialog(dialog, kept);
+                } else {
+                    app.Dismiss(box, IDCANCEL);
+                }
+            }
+            Sleep(5);
+        }
+        sender.join();
+        EXPECT_TRUE(boxes.empty()) << id << " opened " << boxes.front();
+        ASSERT_EQ(app.WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE)) << id;
+    }
+    EXPECT_EQ(ReadFileBytes(kept), "precious");
+    EXPECT_EQ(WindowText(GetDlgItem(contact.hwnd, IDC_CONTACT_HEADING)), heading);
+    EXPECT_TRUE(IsWindowVisible(contact.hwnd));
+    EXPECT_EQ(app.Text(IDC_OUTPUT), shown);
+    EXPECT_EQ(ReadFileBytes(marker.path), "<missing>");  // no updater started
+    app.Dismiss(contact.hwnd, IDCANCEL);
 }
 
 TEST_F(MainWindow, VersionBoxNamesSiteAndForum) {
