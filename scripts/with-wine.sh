@@ -39,6 +39,11 @@ fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
 fi
+# Wine's own fonts (Marlett for the caption buttons, its "MS Sans Serif"):
+# Debian's wine does not put them in a new prefix, where they are looked for.
+if [ -d /usr/share/wine/fonts ]; then
+  cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
 wine regedit "$here/wine-prefix.reg" >/dev/null 2>&1
 
 set +e
