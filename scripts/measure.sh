@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Prints the performance figures: the meta block benchmark (native), start-up
 # and Generate round trip under Wine, and the stripped exe sizes.
+# bash scripts/measure.sh quick: a short benchmark run, for the test command
+# (which only checks that the script still runs to the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,15 +10,20 @@ bash scripts/build.sh native bench_meta_block
 bash scripts/build.sh cross measure_gui
 
 echo "== meta block"
-build/native/bin/bench_meta_block --benchmark_repetitions=5 | tail -n 1
+if [ "${1:-}" = quick ]; then
+  build/native/bin/bench_meta_block --benchmark_min_time=0.01 | tail -n 1
+else
+  build/native/bin/bench_meta_block --benchmark_repetitions=5 | tail -n 1
+fi
 
 echo "== exe size, stripped"
 tmp=$(mktemp -d)
-for exe in Zelvoria empty_dialog; do
+for exe in Zelvoria mise-a-jour empty_dialog; do
   i686-w64-mingw32-strip -o "$tmp/$exe.exe" "build/cross/bin/$exe.exe"
 done
 program=$(stat -c %s "$tmp/Zelvoria.exe")
 floor=$(stat -c %s "$tmp/empty_dialog.exe")
+echo "mise-a-jour.exe $(stat -c %s "$tmp/mise-a-jour.exe") bytes"
 rm -rf "$tmp"
 awk -v p="$program" -v f="$floor" \
   'BEGIN { printf "Zelvoria.exe %d bytes, empty dialog with the same resources %d bytes, ratio %.2f (goal: under 1.5)\n", p, f, p / f }'

@@ -26,7 +26,8 @@ bash scripts/fuzz.sh 20
 echo "== Windows build, tests under Wine"
 bash scripts/build.sh cross
 rm -f build/cross/bin/*.bmp
-# The portable ZIP, unpacked into an empty folder for the package tests, and the installer.
+# The portable ZIP, unpacked into an empty folder for the package tests (which
+# check that it holds the one Zelvoria-<version> folder), and the installer.
 bash scripts/package.sh >/dev/null
 package_dir=$(mktemp -d /tmp/zelvoria-package.XXXXXX)
 trap 'rm -rf "$package_dir"' EXIT
@@ -34,6 +35,13 @@ trap 'rm -rf "$package_dir"' EXIT
 export ZELVORIA_PACKAGE_DIR="Z:${package_dir//\//\\}"
 scripts/with-wine.sh bash -c 'bash scripts/check-installer.sh build/cross/Zelvoria-*-win32.exe &&
                              bash scripts/with-full-drive.sh ctest --preset cross'
+
+echo "== reproducible build: two builds of the last commit in two folders"
+bash scripts/check-reproducible.sh
+
+echo "== measuring scripts, tiny runs (their exit status only)"
+bash scripts/measure.sh quick >/dev/null
+bash scripts/soak.sh 5 3 >/dev/null
 
 # Screenshots the GUI tests took, as PNG files to look at, in artifacts/.
 mkdir -p artifacts

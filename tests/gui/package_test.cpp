@@ -1,14 +1,34 @@
-// The unpacked portable ZIP: every menu item does something real. The test
-// run unpacks the ZIP into an empty folder and names it in ZELVORIA_PACKAGE_DIR.
+// The unpacked portable ZIP: one folder named after the version, and every
+// menu item does something real from it. The test run unpacks the ZIP into an
+// empty folder and names that folder in ZELVORIA_PACKAGE_DIR.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app_driver.h"
 #include "resource.h"
 
 namespace {
+
+// The folder the ZIP holds everything in.
+const char kPackageFolder[] = "Zelvoria-2.2.0";
+
+// Names in a folder, "." and ".." left out; folders end with a backslash.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        names.push_back(name + ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
 
 // A visible top-level window of any process with this caption, or null after the time-out.
 HWND WaitForCaption(const std::string& caption, DWORD timeoutMs) {
@@ -25,14 +45,24 @@ protected:
     void SetUp() override {
         const char* dir = std::getenv("ZELVORIA_PACKAGE_DIR");
         if (dir == nullptr) GTEST_SKIP() << "no unpacked package named";
-        folder = dir;
-        if (folder.back() != '\\') folder += '\\';
+        unpacked = dir;
+        if (unpacked.back() != '\\') unpacked += '\\';
+        folder = unpacked + kPackageFolder + "\\";
         // Started from another folder, as a shortcut may do.
         ASSERT_TRUE(app.Start(folder + "Zelvoria.exe", MakeTempFolder("zelvoria-elsewhere")));
     }
+    std::string unpacked;
     std::string folder;
     RunningApp app;
 };
+
+TEST_F(Package, UnpacksIntoOneFolderNamedAfterTheVersion) {
+    EXPECT_EQ(FolderEntries(unpacked), std::vector<std::string>{std::string(kPackageFolder) + "\\"});
+    for (const char* file : {"Zelvoria.exe", "mise-a-jour.exe", "zelvoria-lot.exe", "aide.htm", "fenetre-principale.png"}) {
+        const DWORD attributes = GetFileAttributesA((folder + file).c_str());
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) << file;
+    }
+}
 
 TEST_F(Package, HelpOpensTheHelpPageBesideTheProgram) {
     const MarkerFile marker(MakeTempFolder("zelvoria-help") + "opened.txt");
