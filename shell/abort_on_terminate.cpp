@@ -6,6 +6,7 @@
 #if defined(__GLIBCXX__)
 namespace __gnu_cxx {
 // Called when an exception escapes or noexcept is broken: no message, just the end.
-void __verbose_terminate_handler() { std::abort(); }
+// The name is libstdc++'s own, reserved on purpose: defining it keeps theirs out.
+void __verbose_terminate_handler() { std::abort(); }  // NOLINT(bugprone-reserved-identifier)
 }  // namespace __gnu_cxx
 #endif

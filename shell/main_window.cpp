@@ -106,7 +106,8 @@ void KeepRevisitDaysDigits(HWND hwnd) {
     if (static_cast<int>(digits.size()) == length) return;
     MessageBeep(MB_OK);
     SetWindowTextA(box, digits.c_str());
-    SendMessageA(box, EM_SETSEL, digits.size(), digits.size());
+    const auto end = static_cast<LPARAM>(digits.size());
+    SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(end), end);
 }
 
 }  // namespace
