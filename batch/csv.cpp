@@ -20,6 +20,10 @@ char FindSeparator(std::string_view text) {
     return semicolons > commas ? ';' : ',';
 }
 
+}  // namespace
+
+namespace csv_detail {
+
 bool IsAllEmpty(const std::vector<std::string>& fields) {
     for (const std::string& field : fields) {
         if (!field.empty()) return false;
@@ -27,70 +31,83 @@ bool IsAllEmpty(const std::vector<std::string>& fields) {
     return true;
 }
 
-}  // namespace
-
-CsvTable ReadCsv(std::string_view bytes) {
-    CsvTable table;
+Format DetectFormat(std::string_view bytes) {
+    Format format;
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-    table.encoding = IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
-    const std::string text = DecodeToUtf8(bytes, table.encoding);
-    table.separator = FindSeparator(text);
+    format.text = bytes;
+    format.encoding = IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
+    format.separator = FindSeparator(bytes);
+    return format;
+}
 
-    int line = 1;
-    std::size_t at = 0;
+bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& record, std::string& error) {
+    // The separators and quotes are ASCII in both encodings: fields are cut from
+    // the bytes as they are, and only a Windows-1252 field is converted.
+    const std::string_view text = format.text;
     const std::size_t size = text.size();
-    // Steps over one line end (CR LF, LF or a lone CR) at `at`, if there is one.
-    const auto skipLineEnd = [&]() {
+    const char separator = format.separator;
+    record.line = line;
+    std::size_t count = 0;
+    for (;;) {
+        if (record.fields.size() <= count) record.fields.emplace_back();
+        std::string& field = record.fields[count++];
+        field.clear();
+        if (at < size && text[at] == '"') {
+            const int openedOn = line;
+            ++at;
+            for (;;) {
+                const std::size_t quote = text.find('"', at);
+                if (quote == std::string_view::npos) {
+                    error = "guillemet non ferm\xC3\xA9 (champ ouvert \xC3\xA0 la ligne " + std::to_string(openedOn) + ")";
+                    return false;
+                }
+                const std::string_view piece = text.substr(at, quote - at);
+                for (std::size_t i = 0; i < piece.size(); ++i) {
+                    if (piece[i] == '\n' || (piece[i] == '\r' && (i + 1 >= piece.size() || piece[i + 1] != '\n')))
+                        ++line;
+                }
+                field.append(piece);
+                at = quote + 1;
+                if (at < size && text[at] == '"') {
+                    field += '"';
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            if (at < size && text[at] != separator && text[at] != '\r' && text[at] != '\n') {
+                error = "texte apr\xC3\xA8s un guillemet fermant, ligne " + std::to_string(line) +
+                        " (un guillemet dans un champ s'\xC3\xA9" "crit \"\")";
+                return false;
+            }
+        } else {
+            const std::size_t start = at;
+            while (at < size && text[at] != separator && text[at] != '\r' && text[at] != '\n') ++at;
+            field.assign(text.substr(start, at - start));
+        }
+        if (format.encoding == Encoding::Windows1252) field = Windows1252ToUtf8(field);
+        if (at < size && text[at] == separator) {
+            ++at;
+            continue;
+        }
+        // The line end (CR LF, LF or a lone CR) that closes the record.
         if (at < size && text[at] == '\r') ++at;
         if (at < size && text[at] == '\n') ++at;
         ++line;
-    };
-    while (at < size) {
-        CsvRecord record;
-        record.line = line;
-        for (;;) {
-            std::string field;
-            if (at < size && text[at] == '"') {
-                const int openedOn = line;
-                ++at;
-                for (;;) {
-                    if (at >= size) {
-                        table.error = "guillemet non ferm\xC3\xA9 (champ ouvert \xC3\xA0 la ligne " +
-                                      std::to_string(openedOn) + ")";
-                        return table;
-                    }
-                    const char c = text[at++];
-                    if (c == '"') {
-                        if (at < size && text[at] == '"') {
-                            field += '"';
-                            ++at;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n' || (c == '\r' && (at >= size || text[at] != '\n'))) ++line;
-                    field += c;
-                }
-                if (at < size && text[at] != table.separator && text[at] != '\r' && text[at] != '\n') {
-                    table.error = "texte apr\xC3\xA8s un guillemet fermant, ligne " + std::to_string(line) +
-                                  " (un guillemet dans un champ s'\xC3\xA9" "crit \"\")";
-                    return table;
-                }
-            } else {
-                while (at < size && text[at] != table.separator && text[at] != '\r' && text[at] != '\n') {
-                    field += text[at++];
-                }
-            }
-            record.fields.push_back(std::move(field));
-            if (at < size && text[at] == table.separator) {
-                ++at;
-                continue;
-            }
-            skipLineEnd();
-            break;
-        }
-        if (!IsAllEmpty(record.fields)) table.records.push_back(std::move(record));
+        break;
     }
+    record.fields.resize(count);
+    return true;
+}
+
+}  // namespace csv_detail
+
+CsvTable ReadCsv(std::string_view bytes) {
+    CsvTable table;
+    const csv_detail::Format format = csv_detail::DetectFormat(bytes);
+    table.separator = format.separator;
+    table.encoding = format.encoding;
+    table.error = ForEachCsvRecord(bytes, [&table](const CsvRecord& record) { table.records.push_back(record); });
     return table;
 }
 

@@ -15,7 +15,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // How the tokenizer reads the text after a start tag.
 enum class TextMode { Data, RcData, RawText, ScriptData, PlainText };
 
-TextMode ModeAfter(const std::string& tagName) {
+TextMode ModeAfter(std::string_view tagName) {
     if (tagName == "title" || tagName == "textarea") return TextMode::RcData;
     if (tagName == "style" || tagName == "xmp" || tagName == "iframe" || tagName == "noembed" ||
         tagName == "noframes")
@@ -259,7 +259,7 @@ private:
     std::string rawEndTag_;
 };
 
-bool IsOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
     for (std::string_view candidate : names) {
         if (name == candidate) return true;
     }
@@ -295,6 +295,7 @@ PageScan ScanPage(std::string_view page) {
     // Where the parser stands: before the head, in it, or past it.
     // Between an explicit </head> and the body, head tags still go into the head.
     enum class Place { BeforeHead, InHead, BetweenHeadAndBody, AfterHead } place = Place::BeforeHead;
+    scan.headEnd = page.size();
     bool rawTextFollows = false;  // the next token is the text of a title, script, style...
     bool titleFollows = false;
     int templateDepth = 0;        // what a template in the head holds stays out of the head
@@ -316,7 +317,7 @@ PageScan ScanPage(std::string_view page) {
         }
         if (place == Place::AfterHead) continue;
 
-        const std::string& name = token.tag.name;
+        const std::string_view name = token.tag.name;
         if (templateDepth > 0) {
             if (token.kind == Token::StartTag && name == "template") ++templateDepth;
             if (token.kind == Token::EndTag && name == "template") --templateDepth;
@@ -358,6 +359,7 @@ PageScan ScanPage(std::string_view page) {
         default:
             break;
         }
+        if (place == Place::AfterHead) scan.headEnd = token.range.begin;
     }
     return scan;
 }

@@ -36,6 +36,7 @@ struct PageScan {
     std::vector<HtmlTag> metas;          // meta tags of the head, in order
     std::optional<ByteRange> titleText;  // text of the head's first title element
     std::vector<ByteRange> creditComments;  // comments that are the block's credit comment, anywhere
+    std::size_t headEnd = 0;             // where the head ends (the page's size when it never does)
 };
 
 // Scans a whole page (the bytes must outlive the result's views); the caller owns the result.

@@ -1,6 +1,7 @@
 #include "page_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -47,6 +48,7 @@ std::string FoldColumnName(std::string_view name) {
 struct ColumnMap {
     std::vector<std::string_view> names = TableColumns();
     std::vector<int> index = std::vector<int>(names.size(), -1);
+    std::vector<bool> mapped;  // by position in a record: whether a column of the header stands there
 
     int Find(std::string_view name) const {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -71,6 +73,7 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
         if (slot != -1) return "colonne en double " + Quoted(header.fields[at]);
         slot = static_cast<int>(at);
     }
+    map.mapped.assign(header.fields.size(), true);
     std::string missing;
     for (std::size_t i = 0; i < map.names.size(); ++i) {
         const bool required = i < 5;  // page and the four principal texts
@@ -82,9 +85,10 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
 
 // Reads one row into form; appends its problems and notes.
 void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, PageRow& row, bool& ok) {
-    const auto cell = [&](std::string_view column) -> std::string {
+    static const std::string kEmpty;
+    const auto cell = [&](std::string_view column) -> const std::string& {
         const int at = map.Find(column);
-        if (at < 0 || static_cast<std::size_t>(at) >= record.fields.size()) return "";
+        if (at < 0 || static_cast<std::size_t>(at) >= record.fields.size()) return kEmpty;
         return record.fields[static_cast<std::size_t>(at)];
     };
     const auto fail = [&](std::string_view column, const std::string& value, const std::string& why) {
@@ -93,8 +97,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
     };
     if ([&] {
             for (std::size_t i = 0; i < record.fields.size(); ++i) {
-                if (std::find(map.index.begin(), map.index.end(), static_cast<int>(i)) == map.index.end() &&
-                    !record.fields[i].empty())
+                if (i >= map.mapped.size() && !record.fields[i].empty())
                     return true;
             }
             return false;
@@ -211,33 +214,51 @@ std::vector<std::string> RowCells(const std::string& page, const PageForm& form)
     return cells;
 }
 
-PageTable ReadPageTable(std::string_view bytes) {
-    PageTable table;
-    const CsvTable csv = ReadCsv(bytes);
-    if (!csv.error.empty()) {
-        table.fatal = csv.error;
-        return table;
-    }
-    if (csv.records.empty()) {
-        table.fatal = "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
-        return table;
-    }
+std::string ForEachPageRow(std::string_view bytes, const std::function<void(const PageRow&)>& onRow,
+                           const std::function<void(const TableMessage&, bool)>& onMessage) {
     ColumnMap map;
-    table.fatal = MapHeader(csv.records.front(), map);
-    if (!table.fatal.empty()) {
-        table.fatal = "ligne " + std::to_string(csv.records.front().line) + " : " + table.fatal;
-        return table;
-    }
+    bool headerSeen = false;
+    std::string headerProblem;
     std::set<std::string> seen;
-    for (std::size_t i = 1; i < csv.records.size(); ++i) {
+    PageTable messages;  // one row's errors and notes, handed on at once
+    std::string malformed = ForEachCsvRecord(bytes, [&](const CsvRecord& record) {
+        if (!headerSeen) {
+            headerSeen = true;
+            headerProblem = MapHeader(record, map);
+            if (!headerProblem.empty()) headerProblem = "ligne " + std::to_string(record.line) + " : " + headerProblem;
+            return;
+        }
+        if (!headerProblem.empty()) return;
         PageRow row;
         bool ok = true;
-        ReadRow(csv.records[i], map, table, row, ok);
+        ReadRow(record, map, messages, row, ok);
         if (!row.page.empty() && !seen.insert(row.page).second) {
-            table.errors.push_back({row.line, "page " + Quoted(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
+            messages.errors.push_back(
+                {row.line, "page " + Quoted(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
             ok = false;
         }
-        if (ok) table.rows.push_back(std::move(row));
+        for (const TableMessage& error : messages.errors) onMessage(error, true);
+        for (const TableMessage& note : messages.notes) onMessage(note, false);
+        messages.errors.clear();
+        messages.notes.clear();
+        if (ok) onRow(row);
+    });
+    if (!malformed.empty()) return malformed;
+    if (!headerSeen) return "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
+    return headerProblem;
+}
+
+PageTable ReadPageTable(std::string_view bytes) {
+    PageTable table;
+    table.fatal = ForEachPageRow(
+        bytes, [&table](const PageRow& row) { table.rows.push_back(row); },
+        [&table](const TableMessage& message, bool error) {
+            (error ? table.errors : table.notes).push_back(message);
+        });
+    if (!table.fatal.empty()) {
+        table.rows.clear();
+        table.errors.clear();
+        table.notes.clear();
     }
     return table;
 }

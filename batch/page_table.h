@@ -2,6 +2,7 @@
 #ifndef ZELVORIA_BATCH_PAGE_TABLE_H
 #define ZELVORIA_BATCH_PAGE_TABLE_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,15 @@ struct PageTable {
     std::vector<TableMessage> notes;   // values cut to the window's bound
 };
 
-// Reads and checks a whole table as the window would check each row; the caller owns the result.
+// Reads and checks a table row by row as the window would check each form,
+// holding no row: onRow sees each row that passed every check, onMessage each
+// row's problems (true) and notes (false). Returns why the table cannot be used
+// at all (French, UTF-8), empty when it could; rows seen before such a reason
+// must then be ignored.
+std::string ForEachPageRow(std::string_view bytes, const std::function<void(const PageRow&)>& onRow,
+                           const std::function<void(const TableMessage&, bool)>& onMessage);
+
+// Reads and checks a whole table into memory; the caller owns the result.
 PageTable ReadPageTable(std::string_view bytes);
 
 // Why a page path may not be used, or empty when it may: relative, '/' between

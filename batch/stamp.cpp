@@ -33,7 +33,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Length of the line end at `at` (CR LF, LF or CR), 0 when none.
 std::size_t LineEndLength(std::string_view page, std::size_t at) {
-    if (page.compare(at, 2, "\r\n") == 0) return 2;
+    if (page.substr(at, 2) == "\r\n") return 2;
     return at < page.size() && (page[at] == '\n' || page[at] == '\r') ? 1 : 0;
 }
 
@@ -105,9 +105,11 @@ std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool
 namespace {
 
 // One pass of StampPage: the block in, the head's own tags out, as the page is scanned now.
-StampResult StampOnce(std::string_view page, const PageForm& form) {
+// headEndedInBlock tells whether the head ended inside the page's old block.
+StampResult StampOnce(std::string_view page, const PageForm& form, bool& headEndedInBlock) {
     StampResult result;
     const PageFacts facts = ExaminePage(page);
+    headEndedInBlock = facts.block && facts.scan.headEnd >= facts.block->begin && facts.scan.headEnd < facts.block->end;
     result.problems = facts.problems;
     if (facts.Refused()) return result;
 
@@ -124,14 +126,13 @@ StampResult StampOnce(std::string_view page, const PageForm& form) {
     if (facts.lineEnd != "\r\n") {
         // No value holds a line break, so every CR LF of the block is one of its line ends.
         std::string converted;
-        for (std::size_t at = 0; at < block.size(); ++at) {
-            if (block.compare(at, 2, "\r\n") == 0) {
-                converted += facts.lineEnd;
-                ++at;
-            } else {
-                converted += block[at];
-            }
+        converted.reserve(block.size());
+        std::size_t from = 0;
+        for (std::size_t at; (at = block.find("\r\n", from)) != std::string::npos; from = at + 2) {
+            converted.append(block, from, at - from);
+            converted += facts.lineEnd;
         }
+        converted.append(std::string_view(block).substr(from));
         block = std::move(converted);
     }
     block += facts.lineEnd;
@@ -189,11 +190,12 @@ StampResult StampOnce(std::string_view page, const PageForm& form) {
 }  // namespace
 
 StampResult StampPage(std::string_view page, const PageForm& form) {
-    StampResult result = StampOnce(page, form);
-    if (result.outcome != StampOutcome::NewBlock && result.outcome != StampOutcome::Replaced) return result;
-    // An old block may have held markup that ended the head early; with the new
-    // block in its place more of the page is head, whose tags the block takes over too.
-    StampResult again = StampOnce(result.page, form);
+    bool headEndedInBlock = false;
+    StampResult result = StampOnce(page, form, headEndedInBlock);
+    if (result.outcome != StampOutcome::Replaced || !headEndedInBlock) return result;
+    // The old block held markup that ended the head early; with the new block
+    // in its place more of the page is head, whose tags the block takes over too.
+    StampResult again = StampOnce(result.page, form, headEndedInBlock);
     if (again.outcome == StampOutcome::Replaced) {
         result.page = std::move(again.page);
         result.removed.insert(result.removed.end(), again.removed.begin(), again.removed.end());

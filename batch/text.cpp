@@ -1,5 +1,8 @@
 #include "text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Code points of the bytes 0x80 to 0x9F in Windows-1252; the five unassigned
@@ -49,6 +52,12 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint
 bool IsValidUtf8(std::string_view bytes) {
     char32_t codePoint = 0;
     for (std::size_t at = 0; at < bytes.size();) {
+        // Runs of ASCII, the common case, eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (at + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + at, 8), (eight & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
         const std::size_t length = DecodeOne(bytes, at, codePoint);
         if (length == 0) return false;
         at += length;

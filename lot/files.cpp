@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -113,17 +113,30 @@ bool StderrIsTerminal() {
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // One read of the whole file into a text sized from the file's length.
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+#endif
+    if (file == nullptr) {
         error = "lecture impossible : " + SystemReason(errno);
         return false;
     }
-    std::error_code code;
-    const auto size = fs::file_size(path, code);
-    bytes.clear();
-    if (!code) bytes.reserve(static_cast<std::size_t>(size));
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::rewind(file);
+    bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    std::size_t done = std::fread(bytes.data(), 1, bytes.size(), file);
+    // A file that grew since its size was read: the rest, piece by piece.
+    char more[4096];
+    for (std::size_t count; done == bytes.size() && (count = std::fread(more, 1, sizeof more, file)) > 0;) {
+        bytes.append(more, count);
+        done = bytes.size();
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    bytes.resize(done);
+    if (failed) {
         error = "lecture interrompue";
         return false;
     }
@@ -170,7 +183,10 @@ bool StageFile(const fs::path& target, std::string_view bytes, StagedFile& stage
     bool ok = true;
     if (exists) {
         ok = fchmod(fd, info.st_mode & 07777) == 0;
-        if (ok && getuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) ok = false;
+        // Only root may give the file back to another owner; others keep theirs.
+        static const bool root = geteuid() == 0;
+        if (ok && root && (info.st_uid != 0 || info.st_gid != getegid()) && fchown(fd, info.st_uid, info.st_gid) != 0)
+            ok = false;
     }
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
@@ -258,6 +274,21 @@ bool CommitStagedFile(const StagedFile& staged, std::string& error) {
     unlink(staged.temporary.c_str());
     return false;
 #endif
+}
+
+std::vector<std::string> CommitStagedFiles(const std::vector<StagedFile>& staged) {
+    std::vector<std::string> errors(staged.size());
+    // Replacing a file frees the old one's blocks, which the file system does
+    // slowly; a few at once overlap that wait.
+    const std::size_t workers = std::min<std::size_t>(4, staged.size());
+    std::vector<std::thread> threads;
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+        threads.emplace_back([&, worker]() {
+            for (std::size_t i = worker; i < staged.size(); i += workers) CommitStagedFile(staged[i], errors[i]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return errors;
 }
 
 bool FlushFolders(const std::vector<StagedFile>& committed, std::string& error) {

@@ -43,6 +43,10 @@ bool FlushStagedFiles(const std::vector<StagedFile>& staged, std::string& error)
 // Gives the staged file its target's name in one step; false with a reason.
 bool CommitStagedFile(const StagedFile& staged, std::string& error);
 
+// Gives each staged file its target's name, a few at once; the reason for each
+// that failed (empty for those that took their name), in the same order.
+std::vector<std::string> CommitStagedFiles(const std::vector<StagedFile>& staged);
+
 // Makes the new names of committed files durable.
 bool FlushFolders(const std::vector<StagedFile>& committed, std::string& error);
 

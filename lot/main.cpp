@@ -1,10 +1,14 @@
 // zelvoria-lot: the meta blocks of a whole site from one table of pages.
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -93,162 +97,251 @@ void PrintSummary(const Counts& counts, bool trial) {
               << Plural(counts.refused, "refus\xC3\xA9" "e", "refus\xC3\xA9" "es") << ".\n";
 }
 
-// Reads the table; nothing when it cannot be used (the reason is printed).
-std::optional<PageTable> LoadTable(const std::string& tableName) {
+// What LoadTable found in a table: how many rows are good and how many in error.
+struct TableCounts {
+    std::size_t good = 0;
+    std::size_t errors = 0;
+};
+
+// Reads a table's bytes and checks it whole, printing its problems and notes;
+// nothing when it cannot be used at all.
+std::optional<std::string> LoadTable(const std::string& tableName, TableCounts& rows) {
     std::string bytes;
     std::string error;
     if (!ReadWholeFile(PathFromUtf8(tableName), bytes, error)) {
         Complain(tableName, error);
         return std::nullopt;
     }
-    PageTable table = ReadPageTable(bytes);
-    if (!table.fatal.empty()) {
-        Complain(tableName, table.fatal);
+    std::vector<TableMessage> problems;
+    std::vector<TableMessage> notes;
+    const std::string fatal = ForEachPageRow(
+        bytes, [&rows](const PageRow&) { ++rows.good; },
+        [&](const TableMessage& message, bool isError) { (isError ? problems : notes).push_back(message); });
+    if (!fatal.empty()) {
+        Complain(tableName, fatal);
         return std::nullopt;
     }
-    for (const TableMessage& note : table.notes) {
+    for (const TableMessage& note : notes) {
         Complain(tableName + ", ligne " + std::to_string(note.line), "avertissement : " + note.text);
     }
-    for (const TableMessage& problem : table.errors) {
+    for (const TableMessage& problem : problems) {
         Complain(tableName + ", ligne " + std::to_string(problem.line), problem.text);
     }
-    return table;
+    rows.errors = problems.size();
+    return bytes;
+}
+
+// Calls onRow for each good row of a table LoadTable accepted.
+void ForEachRow(const std::string& table, const std::function<void(const PageRow&)>& onRow) {
+    ForEachPageRow(table, onRow, [](const TableMessage&, bool) {});
 }
 
 // Where a page of the table lives, once checked to stay inside the folder.
 struct PagePlace {
     fs::path path;      // the page as the table names it
-    fs::path resolved;  // the file really written, links followed
+    fs::path resolved;  // the file really read and written, links followed
 };
 
-// Finds a row's file under root; nothing, with a reason, when it may not be used.
-std::optional<PagePlace> PlacePage(const fs::path& root, const std::string& page, bool mustExist, std::string& why) {
-    PagePlace place;
-    place.path = root / PathFromUtf8(page);
+// The site's folder, with what is known of its sub-folders so far: each is
+// resolved once, however many pages it holds.
+struct SiteFolder {
+    fs::path root;
+    fs::path canonicalRoot;
+    std::map<fs::path, std::optional<fs::path>> folders;  // relative folder -> resolved, or none when it leaves
+};
+
+SiteFolder OpenSiteFolder(const fs::path& root) {
     std::error_code code;
-    if (mustExist && !fs::is_regular_file(place.path, code)) {
-        why = fs::exists(place.path, code) ? "ce n'est pas un fichier" : "page introuvable";
-        return std::nullopt;
+    SiteFolder site{root, fs::weakly_canonical(root, code), {}};
+    if (code) site.canonicalRoot = fs::absolute(root, code);
+    return site;
+}
+
+// Whether a resolved path lies inside the site's folder.
+bool Inside(const SiteFolder& site, const fs::path& resolved) {
+    const auto [rootEnd, pathEnd] =
+        std::mismatch(site.canonicalRoot.begin(), site.canonicalRoot.end(), resolved.begin(), resolved.end());
+    return rootEnd == site.canonicalRoot.end() && pathEnd != resolved.end();
+}
+
+// Finds a row's file in the site; nothing, with a reason, when it may not be used.
+std::optional<PagePlace> PlacePage(SiteFolder& site, const std::string& page, bool mustExist, std::string& why) {
+    const fs::path relative = PathFromUtf8(page);
+    PagePlace place{site.root / relative, {}};
+    const fs::path folder = relative.parent_path();
+    auto known = site.folders.find(folder);
+    if (known == site.folders.end()) {
+        std::error_code code;
+        std::optional<fs::path> resolved = fs::weakly_canonical(site.root / folder, code);
+        if (code || (!folder.empty() && !Inside(site, *resolved))) resolved.reset();
+        known = site.folders.emplace(folder, resolved).first;
     }
-    place.resolved = fs::weakly_canonical(place.path, code);
-    const fs::path canonicalRoot = fs::weakly_canonical(root, code);
-    if (code) {
-        why = "chemin illisible : " + code.message();
-        return std::nullopt;
-    }
-    const auto [rootEnd, pathEnd] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), place.resolved.begin(),
-                                                  place.resolved.end());
-    if (rootEnd != canonicalRoot.end() || pathEnd == place.resolved.end()) {
+    if (!known->second) {
         why = "un lien m\xC3\xA8ne hors du dossier : page refus\xC3\xA9" "e";
         return std::nullopt;
+    }
+    place.resolved = *known->second / relative.filename();
+    std::error_code code;
+    const fs::file_status status = fs::symlink_status(place.resolved, code);
+    if (fs::is_symlink(status)) {
+        place.resolved = fs::weakly_canonical(place.resolved, code);
+        if (code || !Inside(site, place.resolved)) {
+            why = "un lien m\xC3\xA8ne hors du dossier : page refus\xC3\xA9" "e";
+            return std::nullopt;
+        }
+    }
+    if (mustExist) {
+        const fs::file_status target = fs::is_symlink(status) ? fs::status(place.resolved, code) : status;
+        if (!fs::is_regular_file(target)) {
+            why = fs::exists(target) ? "ce n'est pas un fichier" : "page introuvable";
+            return std::nullopt;
+        }
     }
     return place;
 }
 
-// What the plan decided for one page.
-struct PlannedPage {
-    const PageRow* row;
-    PagePlace place;
-    StampOutcome outcome;
-};
-
-// Reads one page and stamps it in memory; prints what goes wrong.
+// Reads one page and stamps it in memory; a page that cannot be read is refused.
 StampResult StampFile(const PagePlace& place, const PageRow& row) {
     std::string bytes;
     std::string error;
-    StampResult result;
     if (!ReadWholeFile(place.resolved, bytes, error)) {
+        StampResult result;
         result.problems.push_back(error);
         return result;
     }
-    result = StampPage(bytes, row.form);
-    return result;
+    return StampPage(bytes, row.form);
 }
 
-// The --site plan: each page read and stamped in memory, problems printed; the pages to write.
-bool PlanSite(const PageTable& table, const fs::path& root, bool listEachPage,
-              std::vector<PlannedPage>& plan, Counts& counts, std::vector<AuditEntry>* audit = nullptr) {
-    bool ok = table.errors.empty();
-    std::set<fs::path> seen;
-    Progress progress("Lecture des pages", table.rows.size());
-    for (const PageRow& row : table.rows) {
-        progress.Step(plan.size());
-        const std::string shown = Utf8FromPath(root / PathFromUtf8(row.page));
+// How much of the new pages the plan keeps for the writing, so that most pages
+// are stamped once while memory stays bounded whatever the site's size.
+constexpr std::size_t kKeptBytesBudget = std::size_t{16} * 1024 * 1024;
+
+// What the plan decided for the site: which rows to write, and the new bytes it kept.
+struct SitePlan {
+    std::vector<bool> write;                              // by good row, in table order
+    std::unordered_map<std::size_t, std::string> kept;  // new bytes by good row
+    std::size_t keptBytes = 0;
+};
+
+// Plans every page of the table: reads and stamps each in memory, prints each
+// problem (and, when asked, what would happen to each page); false when one is refused.
+bool PlanSite(const std::string& table, SiteFolder& site, bool listEachPage, std::size_t rowCount, SitePlan& plan,
+              Counts& counts, std::vector<AuditEntry>* audit = nullptr) {
+    bool ok = true;
+    std::unordered_set<fs::path::string_type> seen;
+    Progress progress("Lecture des pages", rowCount);
+    ForEachRow(table, [&](const PageRow& row) {
+        progress.Step(plan.write.size());
+        plan.write.push_back(false);
+        const std::string shown = Utf8FromPath(site.root / PathFromUtf8(row.page));
         std::string why;
-        const std::optional<PagePlace> place = PlacePage(root, row.page, true, why);
-        if (place && !seen.insert(place->resolved).second) why = "m\xC3\xAAme fichier qu'une page plus haut";
+        const std::optional<PagePlace> place = PlacePage(site, row.page, true, why);
+        if (place && !seen.insert(place->resolved.native()).second) why = "m\xC3\xAAme fichier qu'une page plus haut";
         if (place && why.empty() && IsReadOnly(place->resolved)) why = "page en lecture seule";
         if (audit != nullptr) {
             audit->push_back({row.page, {}, row.form.title, row.form.description, CountCharacters(row.form.keywords), {}});
         }
-        if (!why.empty() || !place) {
-            Complain(shown, why + " (ligne " + std::to_string(row.line) + ")");
-            if (audit != nullptr) audit->back().problems.push_back(why);
-            ++counts.refused;
-            ok = false;
-            continue;
+        StampResult result;
+        if (why.empty()) {
+            result = StampFile(*place, row);
+        } else {
+            result.problems.push_back(why);
         }
-        const StampResult result = StampFile(*place, row);
-        if (audit != nullptr) audit->back().problems = result.problems;
         for (const std::string& problem : result.problems) {
             Complain(shown, problem + " (ligne " + std::to_string(row.line) + ")");
         }
+        if (audit != nullptr) audit->back().problems = result.problems;
         if (result.outcome == StampOutcome::Refused) {
             ++counts.refused;
             ok = false;
-            continue;
+            return;
         }
         if (listEachPage) {
             std::cout << shown << " : " << OutcomeWords(result.outcome) << "\n";
             for (const std::string& removed : result.removed) std::cout << "  balise retir\xC3\xA9" "e : " << removed << "\n";
         }
         for (const std::string& warning : result.warnings) Complain(shown, "avertissement : " + warning);
-        (result.outcome == StampOutcome::Unchanged ? counts.unchanged : counts.written) += 1;
-        if (result.outcome != StampOutcome::Unchanged) plan.push_back({&row, *place, result.outcome});
-    }
+        if (result.outcome == StampOutcome::Unchanged) {
+            ++counts.unchanged;
+            return;
+        }
+        ++counts.written;
+        plan.write.back() = true;
+        if (plan.keptBytes + result.page.size() <= kKeptBytesBudget) {
+            plan.keptBytes += result.page.size();
+            plan.kept.emplace(plan.write.size() - 1, std::move(result.page));
+        }
+    });
     return ok;
 }
 
-// Writes every staged file's bytes durably, then gives each its name; returns false when one failed.
-bool CommitAll(std::vector<StagedFile>& staged, Counts& counts) {
+// Hands staged files to the disk in batches: each batch's bytes are flushed
+// together, then every file of it takes its name. A batch bounds the memory the
+// list of files takes, whatever the site's size.
+struct Committer {
+    static constexpr std::size_t kBatch = 2048;
+    explicit Committer(Counts& totals) : counts(totals) {}
+    Counts& counts;
     bool ok = true;
-    std::string error;
-    if (!FlushStagedFiles(staged, error)) {
-        for (const StagedFile& file : staged) {
-            Complain(Utf8FromPath(file.target), error + " : page laiss\xC3\xA9" "e telle quelle");
-            fs::remove(file.temporary);
-        }
-        counts.written -= staged.size();
-        counts.refused += staged.size();
-        return false;
+    std::vector<StagedFile> batch;
+    std::vector<StagedFile> folders;  // one committed file per folder, to flush the folders at the end
+    std::unordered_set<fs::path::string_type> seenFolders;
+
+    void Add(StagedFile file) {
+        batch.push_back(std::move(file));
+        if (batch.size() >= kBatch) CommitBatch();
     }
-    std::vector<StagedFile> committed;
-    for (const StagedFile& file : staged) {
-        if (CommitStagedFile(file, error)) {
-            committed.push_back(file);
+
+    // Flushes the batch, then renames each file; a file that fails is reported and its page left as it was.
+    void CommitBatch() {
+        if (batch.empty()) return;
+        std::string error;
+        std::vector<std::string> errors(batch.size());
+        if (!FlushStagedFiles(batch, error)) {
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                errors[i] = error;
+                std::error_code code;
+                fs::remove(batch[i].temporary, code);
+            }
         } else {
-            Complain(Utf8FromPath(file.target), error + " : page laiss\xC3\xA9" "e telle quelle");
+            errors = CommitStagedFiles(batch);
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (errors[i].empty()) {
+                if (seenFolders.insert(batch[i].target.parent_path().native()).second) folders.push_back(batch[i]);
+                continue;
+            }
+            Complain(Utf8FromPath(batch[i].target), errors[i] + " : laiss\xC3\xA9 tel quel");
             --counts.written;
             ++counts.refused;
             ok = false;
         }
+        batch.clear();
     }
-    if (!FlushFolders(committed, error)) {
-        Complain("dossier", error);
-        ok = false;
+
+    // Commits what is left and makes the new names durable; false when anything failed.
+    bool Finish() {
+        CommitBatch();
+        std::string error;
+        if (!FlushFolders(folders, error)) {
+            Complain("dossier", error);
+            ok = false;
+        }
+        return ok;
     }
-    return ok;
-}
+};
 
 int CheckCommand(const std::string& tableName, const std::optional<std::string>& site) {
-    const std::optional<PageTable> table = LoadTable(tableName);
+    TableCounts rows;
+    const std::optional<std::string> table = LoadTable(tableName, rows);
     if (!table) return kUsage;
-    bool ok = table->errors.empty();
+    bool ok = rows.errors == 0;
     if (site) {
-        std::vector<PlannedPage> plan;
+        SitePlan plan;
         Counts counts;
         std::vector<AuditEntry> audit;
-        ok = PlanSite(*table, PathFromUtf8(*site), true, plan, counts, &audit) && ok;
+        SiteFolder folder = OpenSiteFolder(PathFromUtf8(*site));
+        ok = PlanSite(*table, folder, true, rows.good, plan, counts, &audit) && ok;
         PrintSummary(counts, true);
         std::cerr << AuditText(audit);
     }
@@ -256,30 +349,32 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
     return ok ? kDone : kProblems;
 }
 
-int ApplyToSite(const std::string& tableName, const std::string& site, bool trial) {
-    const std::optional<PageTable> table = LoadTable(tableName);
+int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial) {
+    TableCounts rows;
+    const std::optional<std::string> table = LoadTable(tableName, rows);
     if (!table) return kUsage;
-    const fs::path root = PathFromUtf8(site);
+    const fs::path root = PathFromUtf8(siteName);
     std::error_code code;
     if (!fs::is_directory(root, code)) {
-        Complain(site, "dossier du site introuvable");
+        Complain(siteName, "dossier du site introuvable");
         return kUsage;
     }
+    SiteFolder site = OpenSiteFolder(root);
     if (!trial) {
         // Temporary files of an interrupted run, in the folders this table writes to.
         std::set<fs::path> folders;
-        for (const PageRow& row : table->rows) folders.insert((root / PathFromUtf8(row.page)).parent_path());
+        ForEachRow(*table, [&](const PageRow& row) { folders.insert((root / PathFromUtf8(row.page)).parent_path()); });
         for (const fs::path& folder : folders) {
             for (const fs::path& removed : RemoveLeftoverTemporaries(folder)) {
                 Complain(Utf8FromPath(removed), "fichier temporaire d'une ex\xC3\xA9" "cution interrompue, supprim\xC3\xA9");
             }
         }
     }
-    std::vector<PlannedPage> plan;
+    SitePlan plan;
     Counts counts;
-    const bool planned = PlanSite(*table, root, trial, plan, counts);
+    const bool planned = PlanSite(*table, site, trial, rows.good, plan, counts) && rows.errors == 0;
     if (trial || !planned) {
-        if (!planned && !trial) {
+        if (!trial) {
             std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.\n";
             counts.written = 0;
         }
@@ -288,95 +383,113 @@ int ApplyToSite(const std::string& tableName, const std::string& site, bool tria
     }
 
     bool ok = true;
-    std::vector<StagedFile> staged;
-    Progress progress("\xC3\x89" "criture des pages", plan.size());
-    for (const PlannedPage& planned_page : plan) {
-        progress.Step(staged.size());
-        const std::string shown = Utf8FromPath(planned_page.place.path);
-        const StampResult result = StampFile(planned_page.place, *planned_page.row);
-        std::string error;
-        StagedFile file;
-        if (result.outcome == StampOutcome::Refused || result.outcome == StampOutcome::Unchanged) {
-            error = "la page a chang\xC3\xA9 pendant l'ex\xC3\xA9" "cution";
-        } else if (StageFile(planned_page.place.resolved, result.page, file, error)) {
-            staged.push_back(file);
-            continue;
+    Committer committer(counts);
+    std::size_t index = 0;
+    std::size_t done = 0;
+    Progress progress("\xC3\x89" "criture des pages", counts.written);
+    ForEachRow(*table, [&](const PageRow& row) {
+        const std::size_t rowIndex = index++;
+        if (!plan.write[rowIndex]) return;
+        progress.Step(done++);
+        std::string why;
+        const std::optional<PagePlace> place = PlacePage(site, row.page, true, why);
+        std::string bytes;
+        if (const auto kept = plan.kept.find(rowIndex); kept != plan.kept.end()) {
+            bytes = std::move(kept->second);
+            plan.kept.erase(kept);
+        } else if (place) {
+            StampResult result = StampFile(*place, row);
+            if (result.outcome == StampOutcome::NewBlock || result.outcome == StampOutcome::Replaced) {
+                bytes = std::move(result.page);
+            } else {
+                why = "la page a chang\xC3\xA9 pendant l'ex\xC3\xA9" "cution";
+            }
         }
-        Complain(shown, error + " : page laiss\xC3\xA9" "e telle quelle");
+        StagedFile file;
+        if (place && why.empty() && StageFile(place->resolved, bytes, file, why)) {
+            committer.Add(std::move(file));
+            return;
+        }
+        Complain(Utf8FromPath(root / PathFromUtf8(row.page)), why + " : page laiss\xC3\xA9" "e telle quelle");
         --counts.written;
         ++counts.refused;
         ok = false;
-    }
-    ok = CommitAll(staged, counts) && ok;
+    });
+    ok = committer.Finish() && ok;
     PrintSummary(counts, false);
     return ok ? kDone : kProblems;
 }
 
-int ApplyAsText(const std::string& tableName, const std::string& folder) {
-    const std::optional<PageTable> table = LoadTable(tableName);
+// The text file's path for a page: its extension replaced by .txt.
+std::string TextFileOf(const std::string& page) {
+    std::string name = page;
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    return name + ".txt";
+}
+
+int ApplyAsText(const std::string& tableName, const std::string& folderName) {
+    TableCounts rows;
+    const std::optional<std::string> table = LoadTable(tableName, rows);
     if (!table) return kUsage;
-    const fs::path root = PathFromUtf8(folder);
-    bool ok = table->errors.empty();
+    const fs::path root = PathFromUtf8(folderName);
+    std::error_code code;
+    fs::create_directories(root, code);
+    SiteFolder folder = OpenSiteFolder(root);
+    bool ok = rows.errors == 0;
     Counts counts;
-    struct TextFile {
-        PagePlace place;
-        std::string bytes;
-    };
-    std::vector<TextFile> files;
-    std::map<fs::path, int> targets;
-    for (const PageRow& row : table->rows) {
-        std::string page = row.page;
-        const std::size_t slash = page.rfind('/');
-        const std::size_t dot = page.rfind('.');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) page.erase(dot);
-        page += ".txt";
+    std::unordered_map<fs::path::string_type, int> targets;
+    // First every row is checked, then the files are written: a table with any problem writes none.
+    ForEachRow(*table, [&](const PageRow& row) {
         const std::string where = tableName + ", ligne " + std::to_string(row.line);
         std::string why;
-        std::optional<PagePlace> place = PlacePage(root, page, false, why);
+        const std::optional<PagePlace> place = PlacePage(folder, TextFileOf(row.page), false, why);
         if (place) {
-            const auto [previous, added] = targets.emplace(place->resolved, row.line);
+            const auto [previous, added] = targets.emplace(place->resolved.native(), row.line);
             if (!added) why = "m\xC3\xAAme fichier .txt que la ligne " + std::to_string(previous->second);
         }
         std::string problem;
-        const std::optional<PageForm> encoded = EncodeForm(row.form, Encoding::Windows1252, false, &problem);
-        if (!encoded) why = problem;
-        if (!why.empty() || !place) {
+        if (why.empty() && !EncodeForm(row.form, Encoding::Windows1252, false, &problem)) why = problem;
+        if (!why.empty()) {
             Complain(where, why);
             ++counts.refused;
             ok = false;
-            continue;
         }
-        files.push_back({*place, BuildMetaBlock(*encoded)});
-    }
+    });
     if (!ok) {
         std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.\n";
         PrintSummary(counts, false);
         return kProblems;
     }
-    std::vector<StagedFile> staged;
-    Progress progress("\xC3\x89" "criture des fichiers", files.size());
-    for (const TextFile& file : files) {
-        progress.Step(staged.size() + counts.unchanged);
+    Committer committer(counts);
+    Progress progress("\xC3\x89" "criture des fichiers", targets.size());
+    ForEachRow(*table, [&](const PageRow& row) {
+        progress.Step(counts.written + counts.unchanged);
+        std::string why;
+        const std::optional<PagePlace> place = PlacePage(folder, TextFileOf(row.page), false, why);
+        if (!place) return;  // checked in the first pass
+        const std::string bytes = BuildMetaBlock(*EncodeForm(row.form, Encoding::Windows1252, false, nullptr));
         std::string existing;
-        std::string error;
-        std::error_code code;
-        if (fs::exists(file.place.resolved, code) && ReadWholeFile(file.place.resolved, existing, error) &&
-            existing == file.bytes) {
+        std::error_code fileCode;
+        if (fs::exists(place->resolved, fileCode) && ReadWholeFile(place->resolved, existing, why) &&
+            existing == bytes) {
             ++counts.unchanged;
-            continue;
+            return;
         }
-        fs::create_directories(file.place.resolved.parent_path(), code);
-        StagedFile stagedFile;
-        if (!code && StageFile(file.place.resolved, file.bytes, stagedFile, error)) {
-            staged.push_back(stagedFile);
+        why.clear();
+        fs::create_directories(place->resolved.parent_path(), fileCode);
+        StagedFile file;
+        if (!fileCode && StageFile(place->resolved, bytes, file, why)) {
             ++counts.written;
-            continue;
+            committer.Add(std::move(file));
+            return;
         }
-        Complain(Utf8FromPath(file.place.path), code ? code.message() : error);
+        Complain(Utf8FromPath(place->path), fileCode ? fileCode.message() : why);
         ++counts.refused;
         ok = false;
-    }
-    ok = CommitAll(staged, counts) && ok;
+    });
+    ok = committer.Finish() && ok;
     PrintSummary(counts, false);
     return ok ? kDone : kProblems;
 }
@@ -429,13 +542,14 @@ int ExtractCommand(const std::string& site, const std::optional<std::string>& ou
     };
 
     std::vector<AuditEntry> audit;
+    SiteFolder folder = OpenSiteFolder(root);
     Progress progress("Lecture des pages", pages.size());
     for (const std::string& page : pages) {
         progress.Step(audit.size());
         const std::string shown = Utf8FromPath(root / PathFromUtf8(page));
         std::string why;
         std::string bytes;
-        const std::optional<PagePlace> place = PlacePage(root, page, true, why);
+        const std::optional<PagePlace> place = PlacePage(folder, page, true, why);
         if (place && !ReadWholeFile(place->resolved, bytes, why)) bytes.clear();
         ExtractedPage extracted;
         if (!why.empty() || !place) {
