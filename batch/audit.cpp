@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "page_form.h"
 
@@ -18,22 +19,54 @@ std::string Quoted(const std::string& text) { return "\xC2\xAB " + text + " \xC2
 
 std::string Characters(std::size_t count) { return std::to_string(count) + " caract\xC3\xA8res"; }
 
-// Pages grouped by a shared non-empty text, groups of two or more only.
-std::vector<std::string> SharedBy(const std::vector<AuditEntry>& entries,
-                                  const std::function<const std::string&(const AuditEntry&)>& text) {
-    std::map<std::string, std::vector<std::string>> groups;
-    for (const AuditEntry& entry : entries) {
-        if (entry.problems.empty() && !text(entry).empty()) groups[text(entry)].push_back(entry.page);
+// How many characters of a shared text the report shows.
+constexpr std::size_t kShownCharacters = 80;
+
+std::string Shown(const std::string& text) {
+    if (CountCharacters(text) <= kShownCharacters) return text;
+    return std::string(FirstCharacters(text, kShownCharacters)) + "\xE2\x80\xA6";
+}
+
+// Pages grouped by a shared non-empty text, groups of two or more only, in the order of their first page.
+std::vector<std::string> SharedBy(const std::vector<AuditEntry>& entries, std::uint64_t AuditEntry::*hash,
+                                  std::size_t AuditEntry::*length, std::string AuditEntry::*shown) {
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> groups;
+    std::vector<std::uint64_t> order;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const AuditEntry& entry = entries[i];
+        if (!entry.problems.empty() || entry.*length == 0) continue;
+        std::vector<std::size_t>& pages = groups[entry.*hash];
+        if (pages.empty()) order.push_back(entry.*hash);
+        pages.push_back(i);
     }
     std::vector<std::string> lines;
-    for (const auto& [shared, pages] : groups) {
+    for (const std::uint64_t key : order) {
+        const std::vector<std::size_t>& pages = groups[key];
         if (pages.size() < 2) continue;
-        std::string line = Quoted(shared) + " : ";
-        for (std::size_t i = 0; i < pages.size(); ++i) line += (i ? ", " : "") + pages[i];
+        std::string line = Quoted(entries[pages[0]].*shown) + " : ";
+        for (std::size_t i = 0; i < pages.size(); ++i) line += (i ? ", " : "") + entries[pages[i]].page;
         lines.push_back(line);
     }
     return lines;
 }
+
+}  // namespace
+
+AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std::string& description,
+                          const std::string& keywords) {
+    AuditEntry entry;
+    entry.page = std::move(page);
+    entry.titleLength = CountCharacters(title);
+    entry.descriptionLength = CountCharacters(description);
+    entry.keywordsLength = CountCharacters(keywords);
+    entry.titleHash = HashText(title);
+    entry.descriptionHash = HashText(description);
+    entry.titleShown = Shown(title);
+    entry.descriptionShown = Shown(description);
+    return entry;
+}
+
+namespace {
 
 std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
     std::vector<Finding> findings(11);
@@ -54,8 +87,8 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
             findings[8].lines.push_back(line);
             continue;
         }
-        const std::size_t title = CountCharacters(entry.title);
-        const std::size_t description = CountCharacters(entry.description);
+        const std::size_t title = entry.titleLength;
+        const std::size_t description = entry.descriptionLength;
         if (title == 0) findings[0].lines.push_back(entry.page);
         if (description == 0) findings[1].lines.push_back(entry.page);
         if (entry.keywordsLength == 0) findings[2].lines.push_back(entry.page);
@@ -66,8 +99,9 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
             findings[5].lines.push_back(entry.page + " (" + Characters(entry.keywordsLength) + ")");
         for (const std::string& value : entry.unmapped) findings[9].lines.push_back(entry.page + " : " + value);
     }
-    findings[6].lines = SharedBy(entries, [](const AuditEntry& e) -> const std::string& { return e.title; });
-    findings[7].lines = SharedBy(entries, [](const AuditEntry& e) -> const std::string& { return e.description; });
+    findings[6].lines = SharedBy(entries, &AuditEntry::titleHash, &AuditEntry::titleLength, &AuditEntry::titleShown);
+    findings[7].lines = SharedBy(entries, &AuditEntry::descriptionHash, &AuditEntry::descriptionLength,
+                                 &AuditEntry::descriptionShown);
     findings.pop_back();
     return findings;
 }
@@ -146,8 +180,8 @@ std::string AuditHtml(const std::vector<AuditEntry>& entries, Encoding encoding)
     std::vector<std::size_t> descriptions;
     for (const AuditEntry& entry : entries) {
         if (!entry.problems.empty()) continue;
-        titles.push_back(CountCharacters(entry.title));
-        descriptions.push_back(CountCharacters(entry.description));
+        titles.push_back(entry.titleLength);
+        descriptions.push_back(entry.descriptionLength);
     }
     html += "<p>" + std::to_string(entries.size()) + " pages lues.</p>\n";
     html += LengthChart(titles, PageFormBounds::kTitle, "Longueur des titres (caract\xC3\xA8res)");

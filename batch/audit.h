@@ -3,6 +3,7 @@
 #define ZELVORIA_BATCH_AUDIT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,19 @@
 struct AuditEntry {
     std::string page;                    // as the table names it
     std::vector<std::string> problems;   // why the page was refused (no head, two blocks, encoding...)
-    std::string title;                   // UTF-8
-    std::string description;             // UTF-8
-    std::size_t keywordsLength = 0;      // in characters
+    std::size_t titleLength = 0;         // in characters
+    std::size_t descriptionLength = 0;
+    std::size_t keywordsLength = 0;
+    std::uint64_t titleHash = 0;         // shared texts are found by their hashes
+    std::uint64_t descriptionHash = 0;
+    std::string titleShown;              // the texts' first characters, for the report
+    std::string descriptionShown;
     std::vector<std::string> unmapped;   // robots or language values the table cannot say
 };
+
+// The entry of a page with these texts (UTF-8); the caller owns it.
+AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std::string& description,
+                          const std::string& keywords);
 
 // The report in French for the console, UTF-8; the caller owns it.
 std::string AuditText(const std::vector<AuditEntry>& entries);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <set>
+#include <unordered_set>
 
 #include "csv.h"
 #include "form_fields.h"
@@ -219,7 +219,7 @@ std::string ForEachPageRow(std::string_view bytes, const std::function<void(cons
     ColumnMap map;
     bool headerSeen = false;
     std::string headerProblem;
-    std::set<std::string> seen;
+    std::unordered_set<std::uint64_t> seen;  // the pages' hashes, so the table's size alone sets the memory
     PageTable messages;  // one row's errors and notes, handed on at once
     std::string malformed = ForEachCsvRecord(bytes, [&](const CsvRecord& record) {
         if (!headerSeen) {
@@ -232,7 +232,7 @@ std::string ForEachPageRow(std::string_view bytes, const std::function<void(cons
         PageRow row;
         bool ok = true;
         ReadRow(record, map, messages, row, ok);
-        if (!row.page.empty() && !seen.insert(row.page).second) {
+        if (!row.page.empty() && !seen.insert(HashText(row.page)).second) {
             messages.errors.push_back(
                 {row.line, "page " + Quoted(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
             ok = false;

@@ -190,3 +190,12 @@ std::string_view TrimAsciiSpace(std::string_view text) {
     while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
     return text;
 }
+
+std::uint64_t HashText(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}

@@ -3,6 +3,7 @@
 #define ZELVORIA_BATCH_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ std::size_t CountCharacters(std::string_view utf8);
 
 // The first count characters of UTF-8 text, never cutting one in two.
 std::string_view FirstCharacters(std::string_view utf8, std::size_t count);
+
+// A 64-bit hash of the text (FNV-1a), to tell texts apart without keeping them.
+std::uint64_t HashText(std::string_view text);
 
 // ASCII lower case of the text; other bytes unchanged.
 std::string AsciiLower(std::string_view text);

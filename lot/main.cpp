@@ -214,7 +214,7 @@ StampResult StampFile(const PagePlace& place, const PageRow& row) {
 
 // How much of the new pages the plan keeps for the writing, so that most pages
 // are stamped once while memory stays bounded whatever the site's size.
-constexpr std::size_t kKeptBytesBudget = std::size_t{16} * 1024 * 1024;
+constexpr std::size_t kKeptBytesBudget = std::size_t{8} * 1024 * 1024;
 
 // What the plan decided for the site: which rows to write, and the new bytes it kept.
 struct SitePlan {
@@ -228,7 +228,7 @@ struct SitePlan {
 bool PlanSite(const std::string& table, SiteFolder& site, bool listEachPage, std::size_t rowCount, SitePlan& plan,
               Counts& counts, std::vector<AuditEntry>* audit = nullptr) {
     bool ok = true;
-    std::unordered_set<fs::path::string_type> seen;
+    std::unordered_set<std::uint64_t> seen;  // the resolved paths' hashes
     Progress progress("Lecture des pages", rowCount);
     ForEachRow(table, [&](const PageRow& row) {
         progress.Step(plan.write.size());
@@ -236,10 +236,10 @@ bool PlanSite(const std::string& table, SiteFolder& site, bool listEachPage, std
         const std::string shown = Utf8FromPath(site.root / PathFromUtf8(row.page));
         std::string why;
         const std::optional<PagePlace> place = PlacePage(site, row.page, true, why);
-        if (place && !seen.insert(place->resolved.native()).second) why = "m\xC3\xAAme fichier qu'une page plus haut";
+        if (place && !seen.insert(HashText(Utf8FromPath(place->resolved))).second) why = "m\xC3\xAAme fichier qu'une page plus haut";
         if (place && why.empty() && IsReadOnly(place->resolved)) why = "page en lecture seule";
         if (audit != nullptr) {
-            audit->push_back({row.page, {}, row.form.title, row.form.description, CountCharacters(row.form.keywords), {}});
+            audit->push_back(MakeAuditEntry(row.page, row.form.title, row.form.description, row.form.keywords));
         }
         StampResult result;
         if (why.empty()) {
@@ -557,8 +557,9 @@ int ExtractCommand(const std::string& site, const std::optional<std::string>& ou
         } else {
             extracted = ExtractPage(bytes);
         }
-        audit.push_back({page, extracted.problems, extracted.form.title, extracted.form.description,
-                         CountCharacters(extracted.form.keywords), extracted.unmapped});
+        audit.push_back(MakeAuditEntry(page, extracted.form.title, extracted.form.description, extracted.form.keywords));
+        audit.back().problems = extracted.problems;
+        audit.back().unmapped = extracted.unmapped;
         if (!extracted.problems.empty()) {
             std::string reasons;
             for (const std::string& problem : extracted.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;

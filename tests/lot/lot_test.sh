@@ -5,6 +5,7 @@
 # Prints one line per check and "N passed, N failed" at the end.
 set -uo pipefail
 program=$(realpath "$1")
+tests=$(cd "$(dirname "$0")" && pwd)
 runner=${2:-}
 work=$(mktemp -d /tmp/zelvoria-lot-test.XXXXXX)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
@@ -125,6 +126,33 @@ lot extraire site
 check "extraire: a page in a refused encoding gets no row and exit 1" \
   bash -c '[ '$status' -eq 1 ] && grep -q "shift_jis" err.clean && ! grep -q "japonais" out.txt'
 rm site/japonais.htm
+
+# A generated site of 300 pages: the audit, the decoding of old pages and the round trip.
+mkdir gen && /usr/bin/python3 "$tests/make_site.py" gen
+here=$PWD
+cd gen
+lot extraire site -o relu.csv --rapport audit.html --rapport-encodage windows-1252
+check "generated site: extraire exits 1 for the two refused pages" status_is 1
+check "generated site: the refused pages are named" \
+  bash -c 'grep -q "japonais.html : encodage « shift_jis » non pris en charge" err.clean && grep -q "sans-tete.htm : pas de balise <head>" err.clean'
+check "generated site: the table holds the pages' tags, references decoded, values whole" same_bytes relu.csv ancien.csv
+check "generated site: the audit counts each finding" bash -c 'grep -q "^Audit du site : 302 pages, dont 2 refusées.$" err.clean &&
+  grep -q "^Pages sans mots-clés (12) :$" err.clean && grep -q "^Titres de plus de 100 caractères (8) :$" err.clean &&
+  grep -q "^Titres partagés par plusieurs pages (2) :$" err.clean &&
+  grep -q "^Descriptions partagées par plusieurs pages (1) :$" err.clean &&
+  grep -q "^Pages refusées (sans tête, deux blocs, encodage non pris en charge...) (2) :$" err.clean'
+check "generated site: a shared title names its pages" \
+  has err.clean "« Une description que plusieurs pages partagent » : rubrique-0/section-1/page-057.htm, rubrique-0/section-4/page-207.htm"
+check "generated site: the HTML report is Windows-1252, self-contained, with its charts" \
+  bash -c 'grep -q "charset=\"windows-1252\"" audit.html && [ "$(grep -c "<svg" audit.html)" -eq 2 ] &&
+           ! grep -qi "<script\|<link\|src=" audit.html && grep -q "caract$(printf "\xe8")res" audit.html'
+lot appliquer table.csv --site site
+check "generated site: appliquer writes every good page" bash -c '[ '$status' -eq 0 ] && grep -q "300 pages écrites" err.clean'
+lot extraire site -o relu2.csv
+check "generated site: extraire gives back the table that was applied, byte for byte" same_bytes relu2.csv table.csv
+lot appliquer relu2.csv --site site
+check "generated site: applying it again changes nothing" has err.clean "0 page écrite, 300 inchangées, 0 refusée."
+cd "$here"
 
 if [ -z "$runner" ]; then
   # Links are Unix ones: only the native program sees them as links.
