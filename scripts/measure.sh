@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Prints the performance figures: the meta block benchmark (native), start-up
-# and Generate round trip under Wine, and the stripped exe sizes.
+# and Generate round trip under Wine, the stripped exe sizes, and zelvoria-lot
+# on a generated site of 10,000 pages (then 40,000 for its memory).
 # bash scripts/measure.sh quick: a short benchmark run, for the test command
 # (which only checks that the script still runs to the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build.sh native bench_meta_block
+bash scripts/build.sh native bench_meta_block zelvoria-lot
 bash scripts/build.sh cross measure_gui
 
 echo "== meta block"
@@ -30,3 +31,11 @@ awk -v p="$program" -v f="$floor" \
 
 echo "== under Wine"
 scripts/with-wine.sh wine build/cross/bin/measure_gui.exe
+
+echo "== zelvoria-lot on a generated site"
+if [ "${1:-}" = quick ]; then
+  bash scripts/bench-lot.sh 200 1
+else
+  bash scripts/bench-lot.sh 10000 5
+  bash scripts/bench-lot.sh 40000 1
+fi
