@@ -32,7 +32,23 @@ fs::path TemporaryBeside(const fs::path& target) {
     return target.parent_path() / PathFromUtf8(std::string(kTemporaryPrefix) + name + std::string(kTemporarySuffix));
 }
 
-std::string SystemReason(int code) { return std::generic_category().message(code); }
+// The system's reason for a failure, in French for the usual ones.
+std::string SystemReason(int code) {
+    switch (code) {
+    case ENOSPC: return "disque plein";
+    case EACCES:
+    case EPERM: return "acc\xC3\xA8s refus\xC3\xA9";
+    case ENOENT: return "fichier ou dossier introuvable";
+    case EROFS: return "disque en lecture seule";
+    case EBUSY: return "fichier occup\xC3\xA9";
+    case EIO: return "erreur d'entr\xC3\xA9" "e-sortie du disque";
+    case ENAMETOOLONG: return "nom trop long";
+    case EISDIR: return "c'est un dossier";
+    case ENOTDIR: return "un \xC3\xA9l\xC3\xA9ment du chemin n'est pas un dossier";
+    case EEXIST: return "le fichier existe d\xC3\xA9j\xC3\xA0";
+    default: return std::generic_category().message(code);
+    }
+}
 
 #ifdef _WIN32
 std::string Utf8FromWide(const wchar_t* text) {

@@ -162,6 +162,24 @@ if [ -z "$runner" ]; then
   lot appliquer lien.csv --site site
   check "a page that leaves the folder through a link is refused" bash -c '[ '$status' -eq 1 ] && grep -q "lien" err.clean'
   rm site/lien.htm
+  # A disk that fills up while pages are written: the page that does not fit
+  # stays as it was, the others get their block. Needs root to mount one.
+  mkdir plein
+  if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs plein 2>/dev/null; then
+    printf '<html><head>\n</head></html>\n' >plein/a.htm
+    { printf '<html><head>\n</head><body>'; head -c 36000 /dev/zero | tr '\0' x; printf '</body></html>\n'; } >plein/grande.htm
+    printf '<html><head>\n</head></html>\n' >plein/b.htm
+    cp plein/grande.htm grande-avant.htm
+    printf 'page;titre;url;description;mots-cles\na.htm;A;http://www.a.fr;D;K\ngrande.htm;G;http://www.a.fr;D;K\nb.htm;B;http://www.a.fr;D;K\n' >plein.csv
+    lot appliquer plein.csv --site plein
+    check "disk full: exit 1, the page that did not fit is named, in French" bash -c '[ '$status' -eq 1 ] && grep -q "grande.htm : écriture impossible : disque plein" err.clean'
+    check "disk full: that page is left as it was" same_bytes plein/grande.htm grande-avant.htm
+    check "disk full: the other pages get their block" bash -c 'grep -q "name=\"Title\" content=\"A\"" plein/a.htm && grep -q "name=\"Title\" content=\"B\"" plein/b.htm'
+    check "disk full: no temporary file left" bash -c '[ -z "$(ls -A plein | grep zelvoria)" ]'
+    umount plein
+  else
+    echo "skip disk full: no disk could be mounted here"
+  fi
   printf 'x' >site/.zelvoria-0123456789abcdef.tmp
   lot appliquer table.csv --site site
   check "a temporary file of an interrupted run is removed" bash -c '[ ! -e site/.zelvoria-0123456789abcdef.tmp ]'
