@@ -1,0 +1,110 @@
+// Reading a page's tags back into a row: where each value comes from, how it
+// is decoded (checked against gumbo on the same pages), and what is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "extract.h"
+#include "gumbo_oracle.h"
+#include "html_scan.h"
+#include "page.h"
+#include "text.h"
+
+namespace {
+
+const std::string kCredit = "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->";
+
+// Pages as old sites write them: references of every kind, odd spacing, CR LF.
+const std::string_view kDecodingPages[] = {
+    "<html><head><title>  Caf&eacute;\n  cr&#232;me &#xE0; la &laquo;carte&raquo; </title>\r\n"
+    "<meta name=\"Description\" content=\"Th&eacute;, tisanes &amp; infusions &#8212; &quot;bio&quot;\">\r\n"
+    "<META NAME=keywords CONTENT='caf&eacute;,&#x20AC;,&euro;'></head></html>",
+    "<head><meta name=author content=\"&copy=2 &copy &notit; &amp\"><title>A &lt;b&gt; &nbsp;B</title></head>",
+    "<head>\n<meta name=\"Title\" content=\"Ligne 1\r\nLigne 2\"><meta name=\"description\" content=\"&#128; &#x92;\">",
+};
+
+TEST(ExtractPage, DecodedValuesAgreeWithGumbo) {
+    for (const std::string_view page : kDecodingPages) {
+        const PageScan scan = ScanPage(page);
+        const OracleHead oracle = ParseHeadWithOracle(page);
+        ASSERT_EQ(scan.metas.size(), oracle.metas.size()) << page;
+        for (std::size_t i = 0; i < scan.metas.size(); ++i) {
+            for (const OracleAttribute& attribute : oracle.metas[i].attributes) {
+                const auto raw = scan.metas[i].Attribute(attribute.name);
+                ASSERT_TRUE(raw) << attribute.name;
+                EXPECT_EQ(DecodeHtmlValue(*raw, Encoding::Utf8, true), attribute.value) << page;
+            }
+        }
+        ASSERT_EQ(scan.titleText.has_value(), oracle.hasTitle) << page;
+        if (oracle.hasTitle) {
+            const std::string_view raw = page.substr(scan.titleText->begin, scan.titleText->end - scan.titleText->begin);
+            EXPECT_EQ(DecodeHtmlValue(raw, Encoding::Utf8, false), oracle.titleText) << page;
+        }
+    }
+}
+
+TEST(ExtractPage, ValuesComeFromTheBlockElseFromThePageOwnTags) {
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string title, description, keywords, revisit;
+        RobotsChoice robots;
+        LanguageChoice language;
+        bool noCache, noHistory, fromBlock;
+        std::vector<std::string> unmapped;
+    };
+    const Case cases[] = {
+        {"own tags, title element collapsed, first of each name",
+         "<head><title>\n  Mon   caf&eacute; </title><meta name=DESCRIPTION content=\"un\">"
+         "<meta name=description content=\"deux\"><meta name=keywords content=k>"
+         "<meta name=revisit-after content=\"15 days\"><meta name=robot content=\"INDEX,NOFOLLOW\">"
+         "<meta name=language content=\" EN \"><meta http-equiv=pragma content=no-cache></head>",
+         "Mon caf\xC3\xA9", "un", "k", "15", RobotsChoice::FirstPageOnly, LanguageChoice::English, true, false, false,
+         {}},
+        {"the Title meta wins over the title element", "<head><title>T</title><meta name=title content=\"M\">", "M", "",
+         "", "", RobotsChoice::None, LanguageChoice::None, false, false, false, {}},
+        {"a block: its values only, the page's own tags ignored",
+         "<head><meta name=description content=\"vieille\">\n" + kCredit +
+             "\n<meta name=\"Title\" content=\"B\">\n<meta name=\"Description\" content=\"bloc\">\n"
+             "<meta name=\"Robot\" content=\"index,follow,all\">\n<meta http-equiv=\"Cache-Control\" content=\"no-cache\">\n" +
+             kCredit + "\n<title>ignor\xC3\xA9</title>",
+         "B", "bloc", "", "", RobotsChoice::AllPages, LanguageChoice::None, false, true, true, {}},
+        {"robots and language values the table cannot say are reported",
+         "<head><meta name=Robot content=noindex><meta name=language content=de>", "", "", "", "", RobotsChoice::None,
+         LanguageChoice::None, false, false, false,
+         {"Robot \xC2\xAB noindex \xC2\xBB", "language \xC2\xAB de \xC2\xBB"}},
+    };
+    for (const Case& c : cases) {
+        const ExtractedPage page = ExtractPage(c.page);
+        EXPECT_TRUE(page.problems.empty()) << c.name;
+        EXPECT_EQ(page.form.title, c.title) << c.name;
+        EXPECT_EQ(page.form.description, c.description) << c.name;
+        EXPECT_EQ(page.form.keywords, c.keywords) << c.name;
+        EXPECT_EQ(page.form.revisitDays, c.revisit) << c.name;
+        EXPECT_EQ(page.form.robots, c.robots) << c.name;
+        EXPECT_EQ(page.form.language, c.language) << c.name;
+        EXPECT_EQ(page.form.noCache, c.noCache) << c.name;
+        EXPECT_EQ(page.form.noCacheNoHistory, c.noHistory) << c.name;
+        EXPECT_EQ(page.fromBlock, c.fromBlock) << c.name;
+        EXPECT_EQ(page.unmapped, c.unmapped) << c.name;
+    }
+}
+
+TEST(ExtractPage, WindowsPagesDecodedAndLongValuesKeptWhole) {
+    const std::string longTitle(150, 'x');
+    const ExtractedPage page =
+        ExtractPage("<head><title>" + longTitle + "</title><meta name=description content=\"caf\xE9 &eacute;\">");
+    EXPECT_EQ(page.form.title, longTitle);
+    EXPECT_EQ(page.form.description, "caf\xC3\xA9 \xC3\xA9");
+}
+
+TEST(ExtractPage, RefusedPagesGiveNoRow) {
+    for (const std::string_view page : {std::string_view("<p>pas de t\xEAte</p><head>"),
+                                        std::string_view("<head><meta charset=shift_jis>"),
+                                        std::string_view("<head><!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->")}) {
+        EXPECT_FALSE(ExtractPage(page).problems.empty()) << page;
+    }
+}
+
+}  // namespace
