@@ -222,6 +222,15 @@ bool StageFile(const fs::path& target, std::string_view bytes, StagedFile& stage
 
 #ifndef _WIN32
 namespace {
+// Flushes one file or folder to disk; false with a reason.
+[[maybe_unused]] bool FlushPath(const fs::path& path, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && fsync(fd) == 0;
+    if (!ok) error = "vidage sur disque impossible : " + SystemReason(errno);
+    if (fd >= 0) close(fd);
+    return ok;
+}
+
 // Flushes every file system that holds one of the paths: one call each, far
 // cheaper than flushing file by file.
 bool FlushFileSystemsOf(const std::vector<fs::path>& paths, std::string& error) {
@@ -257,13 +266,7 @@ bool FlushStagedFiles(const std::vector<StagedFile>& staged, std::string& error)
 #ifndef __linux__
     // Without syncfs, each file is flushed on its own.
     for (const StagedFile& file : staged) {
-        const int fd = open(file.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0) close(fd);
-        if (!ok) {
-            error = "vidage sur disque impossible : " + SystemReason(errno);
-            return false;
-        }
+        if (!FlushPath(file.temporary, error)) return false;
     }
     return true;
 #else
@@ -319,13 +322,7 @@ bool FlushFolders(const std::vector<StagedFile>& committed, std::string& error) 
     return FlushFileSystemsOf(std::vector<fs::path>(folders.begin(), folders.end()), error);
 #else
     for (const fs::path& folder : folders) {
-        const int fd = open(folder.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0) close(fd);
-        if (!ok) {
-            error = "vidage du dossier impossible : " + SystemReason(errno);
-            return false;
-        }
+        if (!FlushPath(folder, error)) return false;
     }
     return true;
 #endif

@@ -3,6 +3,8 @@
 // and compared byte for byte with what the core builds.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz_check.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,15 +19,6 @@
 #include "validation.h"
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-    std::fprintf(stderr, "fuzz_meta_block.cpp:%d: check failed: %s\n", line, what);
-    std::abort();
-}
-#define CHECK(condition) \
-    do {                 \
-        if (!(condition)) Fail(#condition, __LINE__); \
-    } while (0)
 
 // An edit box's text: any byte but NUL, up to a little over the box's bound.
 std::string BoxText(FuzzedDataProvider& data, int bound) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "gumbo_oracle.h"
 #include "html_scan.h"
 #include "page.h"
@@ -15,15 +16,6 @@
 #include "text.h"
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-    std::fprintf(stderr, "fuzz_page_scan.cpp:%d: check failed: %s\n", line, what);
-    std::abort();
-}
-#define CHECK(condition) \
-    do {                 \
-        if (!(condition)) Fail(#condition, __LINE__); \
-    } while (0)
 
 // A form with every line of the block, ASCII only so that a UTF-8 page stays UTF-8.
 PageForm SampleForm() {

@@ -3,6 +3,8 @@
 // the stamped page again must change nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz_check.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,15 +18,6 @@
 #include "text.h"
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-    std::fprintf(stderr, "fuzz_round_trip.cpp:%d: check failed: %s\n", line, what);
-    std::abort();
-}
-#define CHECK(condition) \
-    do {                 \
-        if (!(condition)) Fail(#condition, __LINE__); \
-    } while (0)
 
 // Pages of each kind the program meets: encodings, line ends, own tags, an old block.
 const char* const kPages[] = {

@@ -3,6 +3,8 @@
 // written from a form reads back to that form.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz_check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,15 +18,6 @@
 #include "text.h"
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-    std::fprintf(stderr, "fuzz_table.cpp:%d: check failed: %s\n", line, what);
-    std::abort();
-}
-#define CHECK(condition) \
-    do {                 \
-        if (!(condition)) Fail(#condition, __LINE__); \
-    } while (0)
 
 // Line breaks in text as the reader counts them: LF, CR LF, or a lone CR.
 int LineBreaks(const std::string& text) {
