@@ -53,30 +53,43 @@ const char kHelp[] =
     "\n"
     "Options : -h, --help (cette aide) ; --version.\n";
 
+// Width of the progress line now on the terminal, 0 when none: any other
+// output clears it first, so that no message lands at its end.
+std::size_t progressWidth = 0;
+
+// Takes the progress line off the terminal, if one is there. Blanks rather than
+// an escape sequence, which older Windows consoles print as is.
+void ClearProgress() {
+    if (progressWidth == 0) return;
+    std::cerr << "\r" << std::string(progressWidth, ' ') << "\r" << std::flush;
+    progressWidth = 0;
+}
+
 // Prints a problem on stderr.
-void Complain(const std::string& where, const std::string& what) { std::cerr << where << " : " << what << "\n"; }
+void Complain(const std::string& where, const std::string& what) {
+    ClearProgress();
+    std::cerr << where << " : " << what << "\n";
+}
 
 // A progress line on stderr for long runs, only when a person watches it.
 class Progress {
 public:
     Progress(const char* what, std::size_t total) : what_(what), total_(total), shown_(StderrIsTerminal()) {}
-    ~Progress() {
-        if (drawn_) std::cerr << "\r\x1B[K" << std::flush;
-    }
+    ~Progress() { ClearProgress(); }
     void Step(std::size_t done) {
         if (!shown_) return;
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
-        drawn_ = true;
-        std::cerr << "\r" << what_ << " " << done << "/" << total_ << std::flush;
+        const std::string line = std::string(what_) + " " + std::to_string(done) + "/" + std::to_string(total_);
+        progressWidth = std::max(progressWidth, line.size());
+        std::cerr << "\r" << line << std::flush;
     }
 
 private:
     const char* what_;
     std::size_t total_;
     bool shown_;
-    bool drawn_ = false;
     std::chrono::steady_clock::time_point last_{};
 };
 
@@ -91,6 +104,7 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 }
 
 void PrintSummary(const Counts& counts, bool trial) {
+    ClearProgress();
     std::cerr << (trial ? "Essai : " : "") << Plural(counts.written, trial ? "page \xC3\xA0 \xC3\xA9" "crire" : "page \xC3\xA9" "crite",
                                                trial ? "pages \xC3\xA0 \xC3\xA9" "crire" : "pages \xC3\xA9" "crites")
               << ", " << Plural(counts.unchanged, "inchang\xC3\xA9" "e", "inchang\xC3\xA9" "es") << ", "
@@ -257,6 +271,7 @@ bool PlanSite(const std::string& table, SiteFolder& site, bool listEachPage, std
             return;
         }
         if (listEachPage) {
+            ClearProgress();
             std::cout << shown << " : " << OutcomeWords(result.outcome) << "\n";
             for (const std::string& removed : result.removed) std::cout << "  balise retir\xC3\xA9" "e : " << removed << "\n";
         }
@@ -536,6 +551,7 @@ int ExtractCommand(const std::string& site, const std::optional<std::string>& ou
         if (output) {
             written = written && AppendStreamedFile(file, buffer, error);
         } else {
+            ClearProgress();
             written = written && std::fwrite(buffer.data(), 1, buffer.size(), stdout) == buffer.size();
         }
         buffer.clear();
@@ -580,6 +596,7 @@ int ExtractCommand(const std::string& site, const std::optional<std::string>& ou
         Complain(output.value_or("sortie standard"), error.empty() ? "\xC3\xA9" "criture impossible" : error);
         return kProblems;
     }
+    ClearProgress();
     std::cerr << AuditText(audit);
     if (report && !WriteSmallFile(*report, AuditHtml(audit, reportEncoding))) ok = false;
     return ok ? kDone : kProblems;
