@@ -116,7 +116,11 @@ MarkerFile::~MarkerFile() { SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", null
 
 std::string MarkerFile::WaitForContents(DWORD timeoutMs) const {
     std::string contents;
-    WaitUntil([&] { return (contents = ReadFileBytes(path)) != "<missing>"; }, timeoutMs);
+    // The stand-in writes whole lines: a file just made, or a line half written, is not done yet.
+    WaitUntil([&] {
+        contents = ReadFileBytes(path);
+        return contents != "<missing>" && !contents.empty() && contents.back() == '\n';
+    }, timeoutMs);
     return contents;
 }
 

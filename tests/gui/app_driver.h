@@ -34,7 +34,7 @@ public:
     ~MarkerFile();
     MarkerFile(const MarkerFile&) = delete;
     MarkerFile& operator=(const MarkerFile&) = delete;
-    // The file's bytes once it exists, or "<missing>" after the time-out.
+    // The file's bytes once it holds a whole line, or what it holds after the time-out ("<missing>" when nothing).
     std::string WaitForContents(DWORD timeoutMs = 10000) const;
     const std::string path;
 };

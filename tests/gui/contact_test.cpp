@@ -80,34 +80,37 @@ TEST_F(Contact, PressingTheLinkSinksItAndReleasingOpensTheSite) {
     HWND link = GetDlgItem(contact, IDC_SITE_LINK);
     RECT rect;
     GetWindowRect(link, &rect);
-    const auto cornerBrightness = [&rect] {
+    const auto cornerColour = [&rect] {
         HDC screen = GetDC(nullptr);
         const COLORREF corner = GetPixel(screen, rect.left, rect.top);
         ReleaseDC(nullptr, screen);
-        return GetRValue(corner) + GetGValue(corner) + GetBValue(corner);
+        return corner;
     };
-    // The screen is read until it shows what is awaited (the program repaints
-    // in its own time), for at most 5 s; returns the last brightness read.
-    const auto waitForCorner = [&cornerBrightness](auto shows) {
-        int brightness = cornerBrightness();
-        for (int i = 0; i < 1000 && !shows(brightness); ++i) {
+    // The screen is read until the corner shows the awaited colour (the program
+    // paints in its own time, and until then the pixel may be anything), for
+    // at most 15 s; returns the last colour read.
+    const auto waitForCorner = [&cornerColour](COLORREF awaited) {
+        COLORREF colour = cornerColour();
+        for (int i = 0; i < 3000 && colour != awaited; ++i) {
             Sleep(5);
-            brightness = cornerBrightness();
+            colour = cornerColour();
         }
-        return brightness;
+        return colour;
     };
-    const COLORREF light = GetSysColor(COLOR_3DLIGHT);
-    const int lightEdge = GetRValue(light) + GetGValue(light) + GetBValue(light);
-    const int raised = waitForCorner([lightEdge](int brightness) { return brightness >= lightEdge; });
-    EXPECT_GE(raised, lightEdge);
+    // A raised edge starts with the light colour at its top-left corner, a sunken one with the shadow.
+    const COLORREF raised = GetSysColor(COLOR_3DLIGHT);
+    const COLORREF sunken = GetSysColor(COLOR_3DSHADOW);
+    ASSERT_NE(raised, sunken);
+    EXPECT_EQ(waitForCorner(raised), raised);
     PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    const int pressed = waitForCorner([raised](int brightness) { return brightness < raised; });
+    EXPECT_EQ(waitForCorner(sunken), sunken);
     EXPECT_EQ(ReadFileBytes(marker.path), "<missing>");  // nothing opens before the release
     PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    EXPECT_LT(pressed, raised);
-    EXPECT_EQ(waitForCorner([raised](int brightness) { return brightness == raised; }), raised);
+    // The release opens the site first: the stand-in browser may show a window
+    // over the button while it runs, so the edge is read once it is done.
     const std::string opened = marker.WaitForContents();
     EXPECT_NE(opened.find(" http://www.zelvoria.example\n"), std::string::npos) << opened;
+    EXPECT_EQ(waitForCorner(raised), raised);
     EXPECT_TRUE(IsWindowVisible(contact));  // the window stays open
     CloseContact(withBrowser, contact);
 }
