@@ -88,11 +88,7 @@ TEST(MetaBlock, EveryOptionalLineInOrder) {
     form.author = "Jean";
     form.email = "jean@exemple.fr";
     form.copyright = "Jean 2026";
-    form.revisitDays = "15";
-    form.robots = RobotsChoice::FirstPageOnly;
-    form.language = LanguageChoice::English;
-    form.noCache = true;
-    form.noCacheNoHistory = true;
+    form = WithEveryChoice(form);
     const std::vector<std::string> lines = LinesOf(BuildMetaBlock(form));
     const std::vector<std::string> tail(lines.begin() + 6, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{

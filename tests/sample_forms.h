@@ -21,6 +21,17 @@ inline PageForm AccentedForm() {
     return form;
 }
 
+// The form with revisit days and every choice set (first page only, English,
+// both caching boxes), as the tests of the whole block use it; a new value.
+inline PageForm WithEveryChoice(PageForm form) {
+    form.revisitDays = "15";
+    form.robots = RobotsChoice::FirstPageOnly;
+    form.language = LanguageChoice::English;
+    form.noCache = true;
+    form.noCacheNoHistory = true;
+    return form;
+}
+
 // Every text at its bound, every choice set: the largest block that validates; a new value each call.
 inline PageForm LargestValidForm() {
     PageForm form;

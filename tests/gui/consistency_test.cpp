@@ -50,11 +50,7 @@ TEST_F(WindowAndLot, SaveAndLotTextFileAreTheSameBytes) {
     form.author = "J\xE9r\xF4me";
     form.email = "jerome@exemple.fr";
     form.copyright = "\xA9 J\xE9r\xF4me 2024";
-    form.revisitDays = "15";
-    form.robots = RobotsChoice::FirstPageOnly;
-    form.language = LanguageChoice::English;
-    form.noCache = true;
-    form.noCacheNoHistory = true;
+    form = WithEveryChoice(form);
     app.TypeTexts(form);
     for (const int id : {IDC_ROBOTS_FIRST, IDC_LANG_EN, IDC_NO_CACHE, IDC_NO_CACHE_HISTORY}) app.Click(id);
     app.Command(IDC_GENERATE);

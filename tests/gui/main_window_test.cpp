@@ -118,11 +118,7 @@ TEST_F(MainWindow, GeneratesTheWholeFormByteForByte) {
     form.author = "Jean";
     form.email = "jean@exemple.fr";
     form.copyright = "\xA9 Jean";
-    form.revisitDays = "15";
-    form.robots = RobotsChoice::FirstPageOnly;
-    form.language = LanguageChoice::English;
-    form.noCache = true;
-    form.noCacheNoHistory = true;
+    form = WithEveryChoice(form);
     app.TypeTexts(form);
     app.Click(IDC_ROBOTS_ALL);
     app.Click(IDC_ROBOTS_FIRST);  // the group keeps one button checked
