@@ -15,8 +15,6 @@ struct Finding {
     std::vector<std::string> lines;
 };
 
-std::string Quoted(const std::string& text) { return "\xC2\xAB " + text + " \xC2\xBB"; }
-
 std::string Characters(std::size_t count) { return std::to_string(count) + " caract\xC3\xA8res"; }
 
 // How many characters of a shared text the report shows.
@@ -43,7 +41,7 @@ std::vector<std::string> SharedBy(const std::vector<AuditEntry>& entries, std::u
     for (const std::uint64_t key : order) {
         const std::vector<std::size_t>& pages = groups[key];
         if (pages.size() < 2) continue;
-        std::string line = Quoted(entries[pages[0]].*shown) + " : ";
+        std::string line = Guillemets(entries[pages[0]].*shown) + " : ";
         for (std::size_t i = 0; i < pages.size(); ++i) line += (i ? ", " : "") + entries[pages[i]].page;
         lines.push_back(line);
     }
@@ -69,7 +67,7 @@ AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std:
 namespace {
 
 std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
-    std::vector<Finding> findings(11);
+    std::vector<Finding> findings(10);
     findings[0].heading = "Pages sans titre";
     findings[1].heading = "Pages sans description";
     findings[2].heading = "Pages sans mots-cl\xC3\xA9s";
@@ -102,7 +100,6 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
     findings[6].lines = SharedBy(entries, &AuditEntry::titleHash, &AuditEntry::titleLength, &AuditEntry::titleShown);
     findings[7].lines = SharedBy(entries, &AuditEntry::descriptionHash, &AuditEntry::descriptionLength,
                                  &AuditEntry::descriptionShown);
-    findings.pop_back();
     return findings;
 }
 
@@ -197,23 +194,5 @@ std::string AuditHtml(const std::vector<AuditEntry>& entries, Encoding encoding)
     if (!any) html += "<p>Rien \xC3\xA0 signaler.</p>\n";
     html += "</body>\n</html>\n";
     if (encoding == Encoding::Utf8) return html;
-    // Characters Windows-1252 lacks become numeric references.
-    std::string out;
-    for (std::size_t at = 0; at < html.size();) {
-        std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(html[at]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
-        const std::string piece = html.substr(at, length);
-        if (const std::optional<std::string> bytes = Utf8ToWindows1252(piece)) {
-            out += *bytes;
-        } else {
-            char32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-            for (std::size_t i = 1; i < piece.size(); ++i) code = (code << 6) | (static_cast<unsigned char>(piece[i]) & 0x3F);
-            out += "&#" + std::to_string(static_cast<unsigned long>(code)) + ";";
-        }
-        at += length;
-    }
-    return out;
+    return Utf8ToWindows1252WithReferences(html);
 }

@@ -99,7 +99,7 @@ ExtractedPage ExtractPage(std::string_view page) {
         } else if (folded == "index,nofollow") {
             form.robots = RobotsChoice::FirstPageOnly;
         } else {
-            extracted.unmapped.push_back("Robot \xC2\xAB " + *robots + " \xC2\xBB");
+            extracted.unmapped.push_back("Robot " + Guillemets(*robots));
         }
     }
     if (const std::optional<std::string> language = value("langue")) {
@@ -109,7 +109,7 @@ ExtractedPage ExtractPage(std::string_view page) {
         } else if (folded == "en") {
             form.language = LanguageChoice::English;
         } else {
-            extracted.unmapped.push_back("language \xC2\xAB " + *language + " \xC2\xBB");
+            extracted.unmapped.push_back("language " + Guillemets(*language));
         }
     }
     const auto noCache = [&](std::string_view column) {

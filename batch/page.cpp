@@ -62,8 +62,8 @@ PageFacts ExaminePage(std::string_view page) {
         if (const std::optional<Encoding> encoding = EncodingOfLabel(*declared)) {
             facts.encoding = *encoding;
         } else {
-            facts.problems.push_back("encodage \xC2\xAB " + *declared +
-                                     " \xC2\xBB non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");
+            facts.problems.push_back("encodage " + Guillemets(*declared) +
+                                     " non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");
         }
     }
     return facts;

@@ -17,9 +17,6 @@ constexpr std::string_view kNo = "non";
 constexpr std::string_view kAllPages = "toutes";
 constexpr std::string_view kFirstPage = "premi\xC3\xA8re";
 
-// Quotes a value for a message, « like this ».
-std::string Quoted(std::string_view text) { return "\xC2\xAB " + std::string(text) + " \xC2\xBB"; }
-
 // A column name or choice with case, accents, outer spaces, inner spaces and underscores set aside.
 std::string FoldColumnName(std::string_view name) {
     // Latin-1 letters U+00C0 to U+00FF without their accents.
@@ -65,12 +62,12 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
         const auto known = std::find(map.names.begin(), map.names.end(), folded);
         if (known == map.names.end()) {
             if (folded.empty()) return "colonne sans nom (colonne " + std::to_string(at + 1) + " de l'en-t\xC3\xAAte)";
-            return "colonne inconnue " + Quoted(header.fields[at]) + " ; colonnes possibles : page, titre, url, "
+            return "colonne inconnue " + Guillemets(header.fields[at]) + " ; colonnes possibles : page, titre, url, "
                    "description, mots-cles, categorie, auteur, email, copyright, revisite, robots, langue, "
                    "sans-cache, sans-historique";
         }
         int& slot = map.index[static_cast<std::size_t>(known - map.names.begin())];
-        if (slot != -1) return "colonne en double " + Quoted(header.fields[at]);
+        if (slot != -1) return "colonne en double " + Guillemets(header.fields[at]);
         slot = static_cast<int>(at);
     }
     map.mapped.assign(header.fields.size(), true);
@@ -92,7 +89,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         return record.fields[static_cast<std::size_t>(at)];
     };
     const auto fail = [&](std::string_view column, const std::string& value, const std::string& why) {
-        table.errors.push_back({record.line, "colonne " + Quoted(column) + ", valeur " + Quoted(value) + " : " + why});
+        table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why});
         ok = false;
     };
     if ([&] {
@@ -132,9 +129,9 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         }
         if (field.rule == BoundRule::Cut && length > field.bound) {
             value = std::string(FirstCharacters(value, static_cast<std::size_t>(field.bound)));
-            table.notes.push_back({record.line, "colonne " + Quoted(field.column) + " coup\xC3\xA9" "e \xC3\xA0 " +
+            table.notes.push_back({record.line, "colonne " + Guillemets(field.column) + " coup\xC3\xA9" "e \xC3\xA0 " +
                                                     std::to_string(field.bound) + " caract\xC3\xA8res, comme dans la fen\xC3\xAAtre : " +
-                                                    Quoted(value)});
+                                                    Guillemets(value)});
         }
         row.form.*field.member = std::move(value);
     }
@@ -234,7 +231,7 @@ std::string ForEachPageRow(std::string_view bytes, const std::function<void(cons
         ReadRow(record, map, messages, row, ok);
         if (!row.page.empty() && !seen.insert(HashText(row.page)).second) {
             messages.errors.push_back(
-                {row.line, "page " + Quoted(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
+                {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
             ok = false;
         }
         for (const TableMessage& error : messages.errors) onMessage(error, true);

@@ -92,8 +92,8 @@ std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool
                                                           &unmapped);
         if (!bytes) {
             if (problem != nullptr) {
-                *problem = "colonne \xC2\xAB " + std::string(field.column) + " \xC2\xBB : le caract\xC3\xA8re \xC2\xAB " +
-                           unmapped + " \xC2\xBB n'existe pas en Windows-1252";
+                *problem = "colonne " + Guillemets(field.column) + " : le caract\xC3\xA8re " + Guillemets(unmapped) +
+                           " n'existe pas en Windows-1252";
             }
             return std::nullopt;
         }
@@ -159,8 +159,8 @@ StampResult StampOnce(std::string_view page, const PageForm& form, bool& headEnd
         edits.push_back({RemovalOf(page, meta.range), ""});
         result.removed.push_back(Describe(page, meta, facts.encoding));
         if (ColumnIsEmpty(form, tag->column)) {
-            result.warnings.push_back(Describe(page, meta, facts.encoding) + " dispara\xC3\xAEt alors que la colonne \xC2\xAB " +
-                                      std::string(tag->column) + " \xC2\xBB est vide : sa valeur sera perdue");
+            result.warnings.push_back(Describe(page, meta, facts.encoding) + " dispara\xC3\xAEt alors que la colonne " +
+                                      Guillemets(tag->column) + " est vide : sa valeur sera perdue");
         }
     }
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {

@@ -99,7 +99,21 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string* unmapped) {
+namespace {
+
+// The Windows-1252 byte of a code point, when it has one.
+std::optional<char> Windows1252ByteOf(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == c) return static_cast<char>(0x80 + i);
+    }
+    return std::nullopt;
+}
+
+// UTF-8 as Windows-1252; each character it lacks goes to onUnmapped (code point
+// and its UTF-8 bytes), which appends its stand-in or returns false to give up.
+template <class OnUnmapped>
+std::optional<std::string> ToWindows1252(std::string_view utf8, OnUnmapped&& onUnmapped) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
@@ -109,23 +123,33 @@ std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string*
             length = 1;
             c = 0xFFFD;
         }
-        bool mapped = c < 0x80 || (c >= 0xA0 && c <= 0xFF);
-        char byte = static_cast<char>(c);
-        for (int i = 0; i < 32 && !mapped; ++i) {
-            if (kHighControls[i] == c) {
-                mapped = true;
-                byte = static_cast<char>(0x80 + i);
-            }
-        }
-        if (!mapped) {
-            if (unmapped != nullptr) *unmapped = std::string(utf8.substr(at, length));
+        if (const std::optional<char> byte = Windows1252ByteOf(c)) {
+            out += *byte;
+        } else if (!onUnmapped(c, utf8.substr(at, length), out)) {
             return std::nullopt;
         }
-        out += byte;
         at += length;
     }
     return out;
 }
+
+}  // namespace
+
+std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string* unmapped) {
+    return ToWindows1252(utf8, [unmapped](char32_t, std::string_view character, std::string&) {
+        if (unmapped != nullptr) *unmapped = std::string(character);
+        return false;
+    });
+}
+
+std::string Utf8ToWindows1252WithReferences(std::string_view utf8) {
+    return *ToWindows1252(utf8, [](char32_t c, std::string_view, std::string& out) {
+        out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+        return true;
+    });
+}
+
+std::string Guillemets(std::string_view text) { return "\xC2\xAB " + std::string(text) + " \xC2\xBB"; }
 
 std::string DecodeToUtf8(std::string_view bytes, Encoding encoding) {
     if (encoding == Encoding::Windows1252) return Windows1252ToUtf8(bytes);

@@ -25,6 +25,13 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // then *unmapped (when given) receives that character in UTF-8.
 std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string* unmapped = nullptr);
 
+// UTF-8 as Windows-1252 for an HTML page: a character Windows-1252 lacks
+// becomes a numeric character reference; the caller owns the result.
+std::string Utf8ToWindows1252WithReferences(std::string_view utf8);
+
+// A text between French quotation marks, « like this », for messages.
+std::string Guillemets(std::string_view text);
+
 // Bytes of a page or table in the given encoding, as UTF-8 (invalid UTF-8
 // sequences become U+FFFD); the caller owns the result.
 std::string DecodeToUtf8(std::string_view bytes, Encoding encoding);
