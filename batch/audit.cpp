@@ -25,12 +25,14 @@ std::string Shown(const std::string& text) {
     return std::string(FirstCharacters(text, kShownCharacters)) + "\xE2\x80\xA6";
 }
 
-// Pages grouped by a shared non-empty text, groups of two or more only, in the order of their first page.
-std::vector<std::string> SharedBy(const std::vector<AuditEntry>& entries, std::uint64_t AuditEntry::*hash,
-                                  std::size_t AuditEntry::*length, std::string AuditEntry::*shown) {
+// Pages grouped by a shared non-empty text, groups of two or more only, taking
+// the pages in the given order (indexes into entries).
+std::vector<std::string> SharedBy(const std::vector<AuditEntry>& entries, const std::vector<std::size_t>& pageOrder,
+                                  std::uint64_t AuditEntry::*hash, std::size_t AuditEntry::*length,
+                                  std::string AuditEntry::*shown) {
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> groups;
     std::vector<std::uint64_t> order;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (const std::size_t i : pageOrder) {
         const AuditEntry& entry = entries[i];
         if (!entry.problems.empty() || entry.*length == 0) continue;
         std::vector<std::size_t>& pages = groups[entry.*hash];
@@ -66,7 +68,18 @@ AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std:
 
 namespace {
 
+// The entries' indexes with their pages in natural order (page2 before page10); the caller owns them.
+std::vector<std::size_t> NaturalOrder(const std::vector<AuditEntry>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&entries](std::size_t a, std::size_t b) { return NaturalLess(entries[a].page, entries[b].page); });
+    return order;
+}
+
+// What the audit reports, each list with its pages in natural order; the caller owns it.
 std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
+    const std::vector<std::size_t> order = NaturalOrder(entries);
     std::vector<Finding> findings(10);
     findings[0].heading = "Pages sans titre";
     findings[1].heading = "Pages sans description";
@@ -78,7 +91,8 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
     findings[7].heading = "Descriptions partag\xC3\xA9" "es par plusieurs pages";
     findings[8].heading = "Pages refus\xC3\xA9" "es (sans t\xC3\xAAte, deux blocs, encodage non pris en charge...)";
     findings[9].heading = "Valeurs robots ou langue non reprises dans le tableau";
-    for (const AuditEntry& entry : entries) {
+    for (const std::size_t index : order) {
+        const AuditEntry& entry = entries[index];
         if (!entry.problems.empty()) {
             std::string line = entry.page + " : ";
             for (std::size_t i = 0; i < entry.problems.size(); ++i) line += (i ? " ; " : "") + entry.problems[i];
@@ -97,8 +111,9 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
             findings[5].lines.push_back(entry.page + " (" + Characters(entry.keywordsLength) + ")");
         for (const std::string& value : entry.unmapped) findings[9].lines.push_back(entry.page + " : " + value);
     }
-    findings[6].lines = SharedBy(entries, &AuditEntry::titleHash, &AuditEntry::titleLength, &AuditEntry::titleShown);
-    findings[7].lines = SharedBy(entries, &AuditEntry::descriptionHash, &AuditEntry::descriptionLength,
+    findings[6].lines =
+        SharedBy(entries, order, &AuditEntry::titleHash, &AuditEntry::titleLength, &AuditEntry::titleShown);
+    findings[7].lines = SharedBy(entries, order, &AuditEntry::descriptionHash, &AuditEntry::descriptionLength,
                                  &AuditEntry::descriptionShown);
     return findings;
 }

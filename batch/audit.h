@@ -27,7 +27,8 @@ struct AuditEntry {
 AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std::string& description,
                           const std::string& keywords);
 
-// The report in French for the console, UTF-8; the caller owns it.
+// The report in French for the console, UTF-8, its lists with their pages in
+// natural order (page2 before page10); the caller owns it.
 std::string AuditText(const std::vector<AuditEntry>& entries);
 
 // The same report as a self-contained HTML page in the encoding, with bar charts

@@ -1,14 +1,26 @@
-// Written by hand: a few dozen lines, and the table's line numbers must reach
-// the messages, which the packaged CSV readers do not report for quoted fields.
+// Written by hand: the table's line numbers must reach the messages, which the
+// packaged CSV readers do not report for quoted fields, and a table's encoding
+// is decided from all its lines before the first record.
 #include "csv.h"
+
+#include <algorithm>
 
 namespace {
 
-// The separator the header line (the first one not empty) uses most, quoted parts left out.
-char FindSeparator(std::string_view text) {
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+constexpr std::string_view kEncodingsRead = "les tableaux se lisent en UTF-8, Windows-1252 ou UTF-16 avec BOM";
+
+// A message about one line of the table; the caller owns it.
+std::string AtLine(int line, std::string_view text) { return "ligne " + std::to_string(line) + " : " + std::string(text); }
+
+// The separator the header line (the first one not empty) uses most, quoted
+// parts left out: the tab when tabs may separate and the line has one.
+char FindSeparator(std::string_view text, bool tabs) {
     while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
     int commas = 0;
     int semicolons = 0;
+    int tabCount = 0;
     bool quoted = false;
     for (const char c : text) {
         if (c == '"') quoted = !quoted;
@@ -16,8 +28,130 @@ char FindSeparator(std::string_view text) {
         if (c == '\n' || c == '\r') break;
         commas += c == ',' ? 1 : 0;
         semicolons += c == ';' ? 1 : 0;
+        tabCount += c == '\t' ? 1 : 0;
     }
+    if (tabs && tabCount > 0) return '\t';
     return semicolons > commas ? ';' : ',';
+}
+
+// Decodes UTF-16 (after its BOM) into out as UTF-8; the French reason when it cannot be.
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& out) {
+    const std::size_t count = bytes.size() / 2;
+    const auto unit = [&](std::size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        return bigEndian ? (char32_t{first} << 8) | second : (char32_t{second} << 8) | first;
+    };
+    out.reserve(bytes.size());
+    int line = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = unit(i);
+        if (c == 0) {
+            return AtLine(line, "tableau illisible : caract\xC3\xA8re nul, ce n'est pas un tableau texte ; " +
+                                    std::string(kEncodingsRead));
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return AtLine(line, "UTF-16 invalide (moiti\xC3\xA9 de caract\xC3\xA8re isol\xC3\xA9" "e) ; " +
+                                    std::string(kEncodingsRead));
+        }
+        if (c == '\n' || (c == '\r' && (i + 1 >= count || unit(i + 1) != '\n'))) ++line;
+        AppendUtf8(out, c);
+    }
+    if (bytes.size() % 2 != 0) {
+        return AtLine(line, "UTF-16 invalide (le tableau s'arr\xC3\xAAte au milieu d'un caract\xC3\xA8re) ; " +
+                                std::string(kEncodingsRead));
+    }
+    return "";
+}
+
+// What the lines of an 8-bit table say of its encoding.
+struct LineEncodings {
+    int utf8Lines = 0;   // lines with UTF-8 characters beyond ASCII and no other non-ASCII byte
+    int latinLines = 0;  // lines with a non-ASCII byte that is not part of a UTF-8 character
+    int firstUtf8 = 0;   // the first line of each kind, 0 when there is none
+    int firstLatin = 0;
+    int firstNul = 0;  // the first line with a NUL byte
+};
+
+// Sorts the table's lines, counted as the reader counts them, by the encoding their bytes fit.
+LineEncodings ScanLines(std::string_view text) {
+    LineEncodings seen;
+    int line = 1;
+    bool utf8 = false;
+    bool latin = false;
+    const auto endLine = [&] {
+        if (latin) {
+            ++seen.latinLines;
+            if (seen.firstLatin == 0) seen.firstLatin = line;
+        } else if (utf8) {
+            ++seen.utf8Lines;
+            if (seen.firstUtf8 == 0) seen.firstUtf8 = line;
+        }
+        utf8 = false;
+        latin = false;
+        ++line;
+    };
+    const std::size_t size = text.size();
+    for (std::size_t at = 0; at < size;) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8CharacterLength(text, at);
+            utf8 = utf8 || length != 0;
+            latin = latin || length == 0;
+            at += std::max<std::size_t>(length, 1);
+            continue;
+        }
+        if (byte == 0 && seen.firstNul == 0) seen.firstNul = line;
+        if (byte == '\n' || (byte == '\r' && (at + 1 >= size || text[at + 1] != '\n'))) endLine();
+        ++at;
+    }
+    endLine();
+    return seen;
+}
+
+// Whether the first bytes look like UTF-16 without its BOM: a NUL byte in half
+// the pairs or more (the header's ASCII names), nearly always on the same side.
+bool LooksLikeUtf16(std::string_view bytes) {
+    const std::size_t pairs = std::min<std::size_t>(bytes.size(), 256) / 2;
+    std::size_t even = 0;
+    std::size_t odd = 0;
+    for (std::size_t i = 0; i < 2 * pairs; ++i) {
+        if (bytes[i] == '\0') ++(i % 2 == 0 ? even : odd);
+    }
+    const std::size_t side = std::max(even, odd);
+    return pairs > 0 && 2 * side >= pairs && 8 * std::min(even, odd) <= side;
+}
+
+// Why an 8-bit table cannot be decoded, or empty; sets format.encoding when it can.
+std::string CheckEightBitEncoding(std::string_view bytes, bool utf8Bom, csv_detail::Format& format) {
+    const LineEncodings seen = ScanLines(bytes);
+    if (seen.firstNul != 0) {
+        if (!utf8Bom && LooksLikeUtf16(bytes)) return "tableau illisible : il semble en UTF-16 sans BOM ; " + std::string(kEncodingsRead);
+        return AtLine(seen.firstNul, "tableau illisible : caract\xC3\xA8re nul, ce n'est pas un tableau texte ; " +
+                                         std::string(kEncodingsRead));
+    }
+    format.encoding = TableEncoding::Utf8;
+    if (seen.latinLines == 0) return "";
+    if (utf8Bom) {
+        return AtLine(seen.firstLatin, "encodage m\xC3\xA9lang\xC3\xA9 : cette ligne n'est pas en UTF-8, alors que le "
+                                       "tableau commence par la marque de l'UTF-8 (BOM) ; elle semble en Windows-1252");
+    }
+    format.encoding = TableEncoding::Windows1252;
+    if (seen.utf8Lines == 0) return "";
+    // Both kinds of lines: the kind most lines share (on a tie, the first seen) sets what the others are measured by.
+    const bool mostlyUtf8 = seen.utf8Lines > seen.latinLines ||
+                            (seen.utf8Lines == seen.latinLines && seen.firstUtf8 < seen.firstLatin);
+    if (mostlyUtf8) {
+        return AtLine(seen.firstLatin, "encodage m\xC3\xA9lang\xC3\xA9 : cette ligne n'est pas en UTF-8 comme le reste "
+                                       "du tableau (ligne " + std::to_string(seen.firstUtf8) +
+                                           " par exemple), elle semble en Windows-1252");
+    }
+    return AtLine(seen.firstUtf8, "encodage m\xC3\xA9lang\xC3\xA9 : cette ligne est en UTF-8, alors que le reste du "
+                                  "tableau est en Windows-1252 (ligne " + std::to_string(seen.firstLatin) +
+                                      " par exemple)");
 }
 
 }  // namespace
@@ -33,17 +167,25 @@ bool IsAllEmpty(const std::vector<std::string>& fields) {
 
 Format DetectFormat(std::string_view bytes) {
     Format format;
-    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-    format.text = bytes;
-    format.encoding = IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
-    format.separator = FindSeparator(bytes);
+    const bool littleEndian = bytes.substr(0, kUtf16LeBom.size()) == kUtf16LeBom;
+    if (littleEndian || bytes.substr(0, kUtf16BeBom.size()) == kUtf16BeBom) {
+        format.encoding = littleEndian ? TableEncoding::Utf16Le : TableEncoding::Utf16Be;
+        format.error = DecodeUtf16(bytes.substr(kUtf16LeBom.size()), !littleEndian, format.utf16);
+        format.separator = FindSeparator(format.utf16, true);
+        return format;
+    }
+    const bool utf8Bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    if (utf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+    format.bytes = bytes;
+    format.separator = FindSeparator(bytes, false);
+    format.error = CheckEightBitEncoding(bytes, utf8Bom, format);
     return format;
 }
 
 bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& record, std::string& error) {
     // The separators and quotes are ASCII in both encodings: fields are cut from
     // the bytes as they are, and only a Windows-1252 field is converted.
-    const std::string_view text = format.text;
+    const std::string_view text = format.Text();
     const std::size_t size = text.size();
     const char separator = format.separator;
     record.line = line;
@@ -85,7 +227,7 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
             while (at < size && text[at] != separator && text[at] != '\r' && text[at] != '\n') ++at;
             field.assign(text.substr(start, at - start));
         }
-        if (format.encoding == Encoding::Windows1252) field = Windows1252ToUtf8(field);
+        if (format.encoding == TableEncoding::Windows1252) field = Windows1252ToUtf8(field);
         if (at < size && text[at] == separator) {
             ++at;
             continue;
@@ -107,15 +249,15 @@ CsvTable ReadCsv(std::string_view bytes) {
     const csv_detail::Format format = csv_detail::DetectFormat(bytes);
     table.separator = format.separator;
     table.encoding = format.encoding;
-    table.error = ForEachCsvRecord(bytes, [&table](const CsvRecord& record) { table.records.push_back(record); });
+    table.error = csv_detail::ForEachRecord(format, [&table](const CsvRecord& record) { table.records.push_back(record); });
     return table;
 }
 
-void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields) {
+void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i != 0) out += ';';
+        if (i != 0) out += separator;
         const std::string& field = fields[i];
-        if (field.find_first_of(";,\"\r\n") == std::string::npos) {
+        if (field.find_first_of(";,\"\r\n") == std::string::npos && field.find(separator) == std::string::npos) {
             out += field;
             continue;
         }

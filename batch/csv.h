@@ -1,4 +1,5 @@
-// Tables as spreadsheets save them: RFC 4180 fields separated by ',' or ';'.
+// Tables as spreadsheets save them: RFC 4180 fields separated by ',' or ';',
+// or by tabs in a UTF-16 table.
 #ifndef ZELVORIA_BATCH_CSV_H
 #define ZELVORIA_BATCH_CSV_H
 
@@ -14,18 +15,25 @@ struct CsvRecord {
     std::vector<std::string> fields;  // UTF-8
 };
 
+// The encodings a table may be saved in.
+enum class TableEncoding { Utf8, Windows1252, Utf16Le, Utf16Be };
+
 struct CsvTable {
     std::vector<CsvRecord> records;  // empty lines left out
     char separator = ',';
-    Encoding encoding = Encoding::Utf8;
+    TableEncoding encoding = TableEncoding::Utf8;
     std::string error;  // French; empty when the table was read
 };
 
-// Reads a table record by record, without holding them: UTF-8 with or without
-// BOM, else Windows-1252; the separator is the one of ',' and ';' that the first
-// line uses most. onRecord sees each record that is not empty (its fields are
-// reused for the next one). Returns the French reason when the table is
-// malformed, empty when it was read to its end.
+// Reads a table record by record, without holding them. A table with a UTF-8
+// BOM is UTF-8; one with a UTF-16 BOM (LE or BE) is UTF-16; one without BOM is
+// UTF-8 when all of it is, Windows-1252 when none of its non-ASCII bytes form
+// UTF-8, and refused when its lines mix both. The separator is the one of ','
+// and ';' that the first line uses most, the tab in a UTF-16 table whose first
+// line has one. onRecord sees each record that is not empty (its fields, UTF-8,
+// are reused for the next one). Returns the French reason when the table cannot
+// be decoded or is malformed (then onRecord has seen nothing, or only records
+// before a quoting error), empty when it was read to its end.
 template <class OnRecord>
 std::string ForEachCsvRecord(std::string_view bytes, OnRecord&& onRecord);
 
@@ -33,34 +41,49 @@ std::string ForEachCsvRecord(std::string_view bytes, OnRecord&& onRecord);
 CsvTable ReadCsv(std::string_view bytes);
 
 // Appends one record in the form this program writes: fields quoted when they
-// must be, separator ';', CR LF at the end.
-void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields);
+// must be, separator ';' (or the one given), CR LF at the end.
+void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator = ';');
 
 namespace csv_detail {
 // What ForEachCsvRecord needs to know before the first record.
 struct Format {
-    std::string_view text;  // after the BOM
+    std::string_view bytes;  // the table after its BOM, when read as it is
+    std::string utf16;       // a UTF-16 table, as UTF-8
     char separator = ',';
-    Encoding encoding = Encoding::Utf8;
+    TableEncoding encoding = TableEncoding::Utf8;
+    std::string error;  // French, UTF-8: why the table cannot be decoded; empty when it can
+
+    // The text the records are cut from; it lives as long as this format.
+    std::string_view Text() const {
+        return encoding == TableEncoding::Utf16Le || encoding == TableEncoding::Utf16Be ? std::string_view(utf16) : bytes;
+    }
 };
+// Finds the table's encoding and separator, decoding a UTF-16 table; the caller owns the result.
 Format DetectFormat(std::string_view bytes);
 // Reads the record at `at` into record, moving `at` and `line` past it; false with error set when malformed.
 bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& record, std::string& error);
 bool IsAllEmpty(const std::vector<std::string>& fields);
-}  // namespace csv_detail
 
+// Reads the records of a decoded table; the French reason when one is malformed.
 template <class OnRecord>
-std::string ForEachCsvRecord(std::string_view bytes, OnRecord&& onRecord) {
-    const csv_detail::Format format = csv_detail::DetectFormat(bytes);
+std::string ForEachRecord(const Format& format, OnRecord&& onRecord) {
+    if (!format.error.empty()) return format.error;
+    const std::size_t size = format.Text().size();
     std::size_t at = 0;
     int line = 1;
     CsvRecord record;
     std::string error;
-    while (at < format.text.size()) {
-        if (!csv_detail::NextRecord(format, at, line, record, error)) return error;
-        if (!csv_detail::IsAllEmpty(record.fields)) onRecord(record);
+    while (at < size) {
+        if (!NextRecord(format, at, line, record, error)) return error;
+        if (!IsAllEmpty(record.fields)) onRecord(record);
     }
     return "";
+}
+}  // namespace csv_detail
+
+template <class OnRecord>
+std::string ForEachCsvRecord(std::string_view bytes, OnRecord&& onRecord) {
+    return csv_detail::ForEachRecord(csv_detail::DetectFormat(bytes), onRecord);
 }
 
 #endif

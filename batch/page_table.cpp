@@ -45,7 +45,8 @@ std::string FoldColumnName(std::string_view name) {
 struct ColumnMap {
     std::vector<std::string_view> names = TableColumns();
     std::vector<int> index = std::vector<int>(names.size(), -1);
-    std::vector<bool> mapped;  // by position in a record: whether a column of the header stands there
+    std::size_t named = 0;  // the header's cells up to its last named one
+    std::size_t width = 0;  // the header's cells, empty ones at its end included
 
     int Find(std::string_view name) const {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -55,9 +56,13 @@ struct ColumnMap {
     }
 };
 
-// Maps the header to the known columns, or says why it cannot be used.
+// Maps the header to the known columns, or says why it cannot be used. Empty
+// cells at its end (a spreadsheet's trailing separators) name no column.
 std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
-    for (std::size_t at = 0; at < header.fields.size(); ++at) {
+    map.width = header.fields.size();
+    map.named = map.width;
+    while (map.named > 0 && FoldColumnName(header.fields[map.named - 1]).empty()) --map.named;
+    for (std::size_t at = 0; at < map.named; ++at) {
         const std::string folded = FoldColumnName(header.fields[at]);
         const auto known = std::find(map.names.begin(), map.names.end(), folded);
         if (known == map.names.end()) {
@@ -70,7 +75,6 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
         if (slot != -1) return "colonne en double " + Guillemets(header.fields[at]);
         slot = static_cast<int>(at);
     }
-    map.mapped.assign(header.fields.size(), true);
     std::string missing;
     for (std::size_t i = 0; i < map.names.size(); ++i) {
         const bool required = i < 5;  // page and the four principal texts
@@ -80,7 +84,33 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
     return "";
 }
 
-// Reads one row into form; appends its problems and notes.
+// One of the four principal texts of a row, as its cell holds it.
+struct PrincipalCell {
+    std::string_view column;
+    std::string value;
+};
+
+// The principal cells the window would find missing, in French ("colonne vide
+// : « url »"), or empty when none is.
+std::string MissingPrincipal(const std::vector<PrincipalCell>& cells) {
+    std::string empty;
+    std::size_t emptyCount = 0;
+    std::string shortUrl;
+    for (const PrincipalCell& cell : cells) {
+        if (cell.value.empty()) {
+            empty += (emptyCount++ == 0 ? "" : ", ") + Guillemets(cell.column);
+        } else if (cell.column == "url" && CountCharacters(cell.value) < static_cast<std::size_t>(kMinimumUrlLength)) {
+            shortUrl = "url trop courte : " + Guillemets(cell.value) + ", " + std::to_string(kMinimumUrlLength) +
+                       " caract\xC3\xA8res au moins";
+        }
+    }
+    std::string text;
+    if (emptyCount != 0) text = (emptyCount == 1 ? "colonne vide : " : "colonnes vides : ") + empty;
+    if (!shortUrl.empty()) text += (text.empty() ? "" : " ; ") + shortUrl;
+    return text;
+}
+
+// Reads one row into form, its values whole; appends its problems.
 void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, PageRow& row, bool& ok) {
     static const std::string kEmpty;
     const auto cell = [&](std::string_view column) -> const std::string& {
@@ -93,8 +123,8 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         ok = false;
     };
     if ([&] {
-            for (std::size_t i = 0; i < record.fields.size(); ++i) {
-                if (i >= map.mapped.size() && !record.fields[i].empty())
+            for (std::size_t i = map.width; i < record.fields.size(); ++i) {
+                if (!record.fields[i].empty())
                     return true;
             }
             return false;
@@ -108,8 +138,19 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
     if (const std::string why = PagePathProblem(row.page); !why.empty()) fail(kPageColumn, row.page, why);
 
     FieldLengths lengths;
+    std::vector<PrincipalCell> principal;
     for (const FormTextField& field : kFormTextFields) {
         std::string value = cell(field.column);
+        const int length = static_cast<int>(CountCharacters(value));
+        int* const checked = field.member == &PageForm::title         ? &lengths.title
+                             : field.member == &PageForm::url         ? &lengths.url
+                             : field.member == &PageForm::description ? &lengths.description
+                             : field.member == &PageForm::keywords    ? &lengths.keywords
+                                                                      : nullptr;
+        if (checked != nullptr) {
+            *checked = length;
+            principal.push_back({field.column, value});
+        }
         const bool hasControl = std::any_of(value.begin(), value.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 && c != '\t';
         });
@@ -117,21 +158,10 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
             fail(field.column, value, "retour \xC3\xA0 la ligne ou caract\xC3\xA8re de contr\xC3\xB4le interdit");
             continue;
         }
-        const int length = static_cast<int>(CountCharacters(value));
-        if (field.member == &PageForm::title) lengths.title = length;
-        if (field.member == &PageForm::url) lengths.url = length;
-        if (field.member == &PageForm::description) lengths.description = length;
-        if (field.member == &PageForm::keywords) lengths.keywords = length;
         if (field.member == &PageForm::revisitDays &&
             !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             fail(field.column, value, "chiffres seulement");
             continue;
-        }
-        if (field.rule == BoundRule::Cut && length > field.bound) {
-            value = std::string(FirstCharacters(value, static_cast<std::size_t>(field.bound)));
-            table.notes.push_back({record.line, "colonne " + Guillemets(field.column) + " coup\xC3\xA9" "e \xC3\xA0 " +
-                                                    std::to_string(field.bound) + " caract\xC3\xA8res, comme dans la fen\xC3\xAAtre : " +
-                                                    Guillemets(value)});
         }
         row.form.*field.member = std::move(value);
     }
@@ -164,10 +194,40 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
     flag(kNoHistoryColumn, row.form.noCacheNoHistory);
 
     const ValidationOutcome outcome = ValidatePageLengths(lengths);
+    const std::string missing = MissingPrincipal(principal);
+    // The window's message for a missing principal text is the one that no
+    // longer shows once the principal texts are there.
+    FieldLengths complete = lengths;
+    complete.title = std::max(complete.title, 1);
+    complete.url = std::max(complete.url, kMinimumUrlLength);
+    complete.description = std::max(complete.description, 1);
+    complete.keywords = std::max(complete.keywords, 1);
+    const std::vector<ValidationMessage> others = ValidatePageLengths(complete).messages;
     for (const ValidationMessage& message : outcome.messages) {
-        table.errors.push_back({record.line, Windows1252ToUtf8(message.text)});
+        const bool isMissing = std::none_of(others.begin(), others.end(), [&](const ValidationMessage& other) {
+            return other.text == message.text;
+        });
+        if (isMissing && !missing.empty()) {
+            // Its first sentence, then the columns; the window's list of the four texts is left out.
+            const std::string_view text = message.text;
+            table.errors.push_back({record.line, Windows1252ToUtf8(text.substr(0, text.find('\n'))) + " (" + missing + ")"});
+        } else {
+            table.errors.push_back({record.line, Windows1252ToUtf8(message.text)});
+        }
     }
     if (!outcome.mayGenerate) ok = false;
+}
+
+// Whether a record fills a column that the header leaves without a name: the
+// French reason, or empty.
+std::string UnnamedColumnFilled(const CsvRecord& record, const ColumnMap& map) {
+    for (std::size_t at = map.named; at < map.width && at < record.fields.size(); ++at) {
+        if (record.fields[at].empty()) continue;
+        return "ligne " + std::to_string(record.line) + " : la colonne " + std::to_string(at + 1) +
+               " n'a pas de nom dans l'en-t\xC3\xAAte mais une valeur ici, " + Guillemets(record.fields[at]) +
+               " ; nommez la colonne ou videz-la";
+    }
+    return "";
 }
 
 }  // namespace
@@ -195,6 +255,21 @@ std::string PagePathProblem(std::string_view page) {
         if (slash == std::string_view::npos) return "";
         start = slash + 1;
     }
+}
+
+PageForm CutToWindowBounds(const PageForm& form, std::vector<std::string>* notes) {
+    PageForm cut = form;
+    for (const FormTextField& field : kFormTextFields) {
+        std::string& value = cut.*field.member;
+        if (field.rule != BoundRule::Cut || CountCharacters(value) <= static_cast<std::size_t>(field.bound)) continue;
+        value.resize(FirstCharacters(value, static_cast<std::size_t>(field.bound)).size());
+        if (notes != nullptr) {
+            notes->push_back("colonne " + Guillemets(field.column) + " coup\xC3\xA9" "e \xC3\xA0 " +
+                             std::to_string(field.bound) + " caract\xC3\xA8res, comme dans la fen\xC3\xAAtre : " +
+                             Guillemets(value));
+        }
+    }
+    return cut;
 }
 
 std::vector<std::string> RowCells(const std::string& page, const PageForm& form) {
@@ -225,6 +300,8 @@ std::string ForEachPageRow(std::string_view bytes, const std::function<void(cons
             if (!headerProblem.empty()) headerProblem = "ligne " + std::to_string(record.line) + " : " + headerProblem;
             return;
         }
+        if (!headerProblem.empty()) return;
+        headerProblem = UnnamedColumnFilled(record, map);
         if (!headerProblem.empty()) return;
         PageRow row;
         bool ok = true;

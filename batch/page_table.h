@@ -22,7 +22,7 @@ std::vector<std::string_view> TableColumns();
 struct PageRow {
     int line = 0;
     std::string page;  // relative, '/' between folders
-    PageForm form;     // UTF-8 texts, cut where the window cuts
+    PageForm form;     // UTF-8 texts, whole (CutToWindowBounds gives the window's)
 };
 
 // A problem of one row, or a note about it; text in French, UTF-8.
@@ -35,14 +35,15 @@ struct PageTable {
     std::string fatal;  // the table cannot be used at all; French, UTF-8
     std::vector<PageRow> rows;
     std::vector<TableMessage> errors;  // rows in error, each with its reason
-    std::vector<TableMessage> notes;   // values cut to the window's bound
+    std::vector<TableMessage> notes;   // remarks on rows that are still used
 };
 
 // Reads and checks a table row by row as the window would check each form,
-// holding no row: onRow sees each row that passed every check, onMessage each
-// row's problems (true) and notes (false). Returns why the table cannot be used
-// at all (French, UTF-8), empty when it could; rows seen before such a reason
-// must then be ignored.
+// holding no row, values kept whole: onRow sees each row that passed every
+// check, onMessage each row's problems (true) and notes (false). Returns why the
+// table cannot be used at all (French, UTF-8: an encoding it cannot decode, a
+// bad header, a value in a column the header leaves unnamed...), empty when it
+// could; rows and messages seen before such a reason must then be ignored.
 std::string ForEachPageRow(std::string_view bytes, const std::function<void(const PageRow&)>& onRow,
                            const std::function<void(const TableMessage&, bool)>& onMessage);
 
@@ -52,6 +53,11 @@ PageTable ReadPageTable(std::string_view bytes);
 // Why a page path may not be used, or empty when it may: relative, '/' between
 // folders, no empty, '.' or '..' part, no drive.
 std::string PagePathProblem(std::string_view page);
+
+// The form with the texts the window cuts (url, categorie, auteur, email,
+// copyright, revisite) cut to its bounds, never inside a character; one French
+// note per cut text is appended to notes (when given). The caller owns the result.
+PageForm CutToWindowBounds(const PageForm& form, std::vector<std::string>* notes);
 
 // The table's cell texts for a form: the choices written as the table reads them.
 std::vector<std::string> RowCells(const std::string& page, const PageForm& form);

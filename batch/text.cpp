@@ -65,6 +65,11 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
+    char32_t codePoint = 0;
+    return DecodeOne(text, at, codePoint);
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -222,4 +227,42 @@ std::uint64_t HashText(std::string_view text) {
         hash *= 0x100000001b3u;
     }
     return hash;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Compares the runs of digits at a[i] and b[j] by value and moves both past
+// them: negative, zero or positive.
+int CompareNumbers(std::string_view a, std::size_t& i, std::string_view b, std::size_t& j) {
+    while (i + 1 < a.size() && a[i] == '0' && IsDigit(a[i + 1])) ++i;
+    while (j + 1 < b.size() && b[j] == '0' && IsDigit(b[j + 1])) ++j;
+    const std::size_t startA = i;
+    const std::size_t startB = j;
+    while (i < a.size() && IsDigit(a[i])) ++i;
+    while (j < b.size() && IsDigit(b[j])) ++j;
+    if (i - startA != j - startB) return i - startA < j - startB ? -1 : 1;
+    return a.substr(startA, i - startA).compare(b.substr(startB, j - startB));
+}
+
+}  // namespace
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            const int order = CompareNumbers(a, i, b, j);
+            if (order != 0) return order < 0;
+            continue;
+        }
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[j]);
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();
+    return a < b;
 }

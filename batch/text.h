@@ -15,6 +15,10 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 
+// Length of the well-formed UTF-8 character at text[at] (at < size), 0 when
+// the bytes there do not form one.
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+
 // Appends the UTF-8 form of one code point to out.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
@@ -53,6 +57,11 @@ std::string AsciiLower(std::string_view text);
 
 // True when the two texts are equal ignoring ASCII case.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Natural order: runs of digits compare by their value (page2 before page10),
+// other bytes by their value; texts equal that way compare byte by byte, so
+// that this is a strict weak order.
+bool NaturalLess(std::string_view a, std::string_view b);
 
 // The text without spaces, tabs, CR and LF at either end.
 std::string_view TrimAsciiSpace(std::string_view text);

@@ -59,4 +59,29 @@ TEST(Audit, HtmlReportInEitherEncoding) {
     }
 }
 
+// Every list names its pages in natural order, whatever the order they were read in.
+TEST(Audit, ListsAreInNaturalOrder) {
+    std::vector<AuditEntry> entries;
+    for (const char* page : {"page10.htm", "b/page2.htm", "page2.htm", "page1.htm", "b/page10.htm"}) {
+        entries.push_back(MakeAuditEntry(page, "Accueil", "", "k"));
+    }
+    entries.push_back(MakeAuditEntry("page9.htm", "", "", ""));
+    entries.back().problems.push_back("pas de balise <head>");
+    entries.push_back(MakeAuditEntry("page11.htm", "", "", ""));
+    entries.back().problems.push_back("deux blocs");
+    const std::string text = AuditText(entries);
+    for (const char* part : {
+             "Pages sans description (5) :\n  b/page2.htm\n  b/page10.htm\n  page1.htm\n  page2.htm\n  page10.htm\n",
+             "\xC2\xAB Accueil \xC2\xBB : b/page2.htm, b/page10.htm, page1.htm, page2.htm, page10.htm\n",
+             "  page9.htm : pas de balise <head>\n  page11.htm : deux blocs\n",
+         }) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    }
+    const std::string html = AuditHtml(entries, Encoding::Utf8);
+    EXPECT_NE(html.find("<li>b/page2.htm</li>\n<li>b/page10.htm</li>\n<li>page1.htm</li>\n<li>page2.htm</li>\n"
+                        "<li>page10.htm</li>\n"),
+              std::string::npos)
+        << html;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // every value the reader refuses, with the table's line numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -78,23 +79,126 @@ TEST(Csv, BrokenQuotingIsFatalAndNamesTheLine) {
     EXPECT_NE(ReadCsv("a;b\r\n\"x\r\ny\"z;b\r\n").error.find("ligne 3"), std::string::npos);
 }
 
-TEST(Csv, Encodings) {
-    struct Case {
-        const char* name;
-        std::string_view bytes;
-        Encoding encoding;
-        std::string_view field;  // the first field, UTF-8
-    } const cases[] = {
-        {"UTF-8 with BOM", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9;x", Encoding::Utf8, "\xC3\xA9t\xC3\xA9"},
-        {"UTF-8 without BOM", "\xE2\x82\xAC;x", Encoding::Utf8, "\xE2\x82\xAC"},
-        {"Windows-1252", "\xE9t\xE9 \x80 \x9C;x", Encoding::Windows1252, "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xC5\x93"},
+// UTF-8 text as UTF-16 with its BOM, in either byte order.
+std::string Utf16WithBom(std::string_view utf8, bool bigEndian) {
+    std::string out;
+    const auto put = [&](unsigned unit) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
     };
-    for (const Case& c : cases) {
-        const CsvTable table = ReadCsv(c.bytes);
-        EXPECT_EQ(table.encoding, c.encoding) << c.name;
-        ASSERT_EQ(table.records.size(), 1u) << c.name;
-        EXPECT_EQ(table.records[0].fields[0], c.field) << c.name;
+    put(0xFEFF);
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned c = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
+        at += length;
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
     }
+    return out;
+}
+
+constexpr std::string_view kEncodingsRead = "les tableaux se lisent en UTF-8, Windows-1252 ou UTF-16 avec BOM";
+
+TEST(Csv, EncodingsReadOrRefused) {
+    // A spreadsheet's "Unicode text": tabs, a quoted field over two lines, a character beyond the first plane.
+    const std::string unicodeText =
+        "page\ttitre\r\na.html\t\"Caf\xC3\xA9\r\n\xC5\x93uf\"\r\nb.html\t\xE2\x82\xAC \xF0\x9F\x98\x80; x\r\n";
+    const std::vector<CsvRecord> unicodeRecords = {{1, {"page", "titre"}},
+                                                   {2, {"a.html", "Caf\xC3\xA9\r\n\xC5\x93uf"}},
+                                                   {4, {"b.html", "\xE2\x82\xAC \xF0\x9F\x98\x80; x"}}};
+    const std::string mixed = "encodage m\xC3\xA9lang\xC3\xA9 : cette ligne ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        TableEncoding encoding;
+        char separator;
+        std::vector<CsvRecord> records;  // when read
+        std::string error;               // when refused
+    } cases[] = {
+        {"UTF-8 with BOM", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9;x\r\n\xE2\x82\xAC;y", TableEncoding::Utf8, ';',
+         {{1, {"\xC3\xA9t\xC3\xA9", "x"}}, {2, {"\xE2\x82\xAC", "y"}}}, ""},
+        {"UTF-8 without BOM", "\xE2\x82\xAC;x", TableEncoding::Utf8, ';', {{1, {"\xE2\x82\xAC", "x"}}}, ""},
+        {"Windows-1252", "\xE9t\xE9 \x80 \x9C;x\n\xC3;\xA9\xE8", TableEncoding::Windows1252, ';',
+         {{1, {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xC5\x93", "x"}}, {2, {"\xC3\x83", "\xC2\xA9\xC3\xA8"}}}, ""},
+        {"UTF-8 BOM, a Windows-1252 byte in a field over lines 3 and 4",
+         "\xEF\xBB\xBFp;t\r\na;\xC3\xA9\r\n\"b\r\n\xE9t\xE9\";c\r\n", TableEncoding::Utf8, ';', {},
+         "ligne 4 : " + mixed + "n'est pas en UTF-8, alors que le tableau commence par la marque de l'UTF-8 (BOM) ; "
+                                "elle semble en Windows-1252"},
+        {"UTF-8 lines, then one in Windows-1252", "p;t\na;\xC3\xA9\nb;\xC3\xA8\n\"c\n\";\xE9t\xE9\nd;\xC3\xA0\n",
+         TableEncoding::Windows1252, ';', {},
+         "ligne 5 : " + mixed + "n'est pas en UTF-8 comme le reste du tableau (ligne 2 par exemple), elle semble en "
+                                "Windows-1252"},
+        {"Windows-1252 lines, one in UTF-8", "p;t\na;\xE9\nb;\xC3\xA9\nc;\xE8\n", TableEncoding::Windows1252, ';', {},
+         "ligne 3 : " + mixed + "est en UTF-8, alors que le reste du tableau est en Windows-1252 (ligne 2 par exemple)"},
+        {"one line of each: the later one is named", "p;t\r\na;\xE9\r\nb;\xC3\xA9\r\n", TableEncoding::Windows1252, ';',
+         {}, "ligne 3 : " + mixed + "est en UTF-8, alors que le reste du tableau est en Windows-1252 (ligne 2 par exemple)"},
+        {"UTF-8 and a stray byte on the same line", "p;t\na;\xC3\xA9\nb;\xC3\xA9\xE9\n", TableEncoding::Windows1252, ';',
+         {}, "ligne 3 : " + mixed + "n'est pas en UTF-8 comme le reste du tableau (ligne 2 par exemple), elle semble en "
+                                    "Windows-1252"},
+        {"UTF-16 LE with BOM", Utf16WithBom(unicodeText, false), TableEncoding::Utf16Le, '\t', unicodeRecords, ""},
+        {"UTF-16 BE with BOM", Utf16WithBom(unicodeText, true), TableEncoding::Utf16Be, '\t', unicodeRecords, ""},
+        {"UTF-16 with ';' and no tab", Utf16WithBom("a;b\r\n", false), TableEncoding::Utf16Le, ';', {{1, {"a", "b"}}},
+         ""},
+        {"UTF-16 LE without BOM", Utf16WithBom(unicodeText, false).substr(2), TableEncoding::Utf8, ',', {},
+         "tableau illisible : il semble en UTF-16 sans BOM ; " + std::string(kEncodingsRead)},
+        {"UTF-16 BE without BOM", Utf16WithBom(unicodeText, true).substr(2), TableEncoding::Utf8, ',', {},
+         "tableau illisible : il semble en UTF-16 sans BOM ; " + std::string(kEncodingsRead)},
+        {"UTF-16 with half a character on line 2", Utf16WithBom("a\tb\r\n", false) + std::string("\x00\xD8\n\x00", 4),
+         TableEncoding::Utf16Le, '\t', {}, "ligne 2 : UTF-16 invalide (moiti\xC3\xA9 de caract\xC3\xA8re isol\xC3\xA9" "e) ; " +
+                                               std::string(kEncodingsRead)},
+        {"UTF-16 cut inside a character", Utf16WithBom("a\tb\n", true) + std::string(1, '\0'), TableEncoding::Utf16Be, '\t', {},
+         "ligne 2 : UTF-16 invalide (le tableau s'arr\xC3\xAAte au milieu d'un caract\xC3\xA8re) ; " +
+             std::string(kEncodingsRead)},
+        {"NUL byte on line 2", std::string("a;b\r\nc\0;d\r\n", 11), TableEncoding::Utf8, ';', {},
+         "ligne 2 : tableau illisible : caract\xC3\xA8re nul, ce n'est pas un tableau texte ; " +
+             std::string(kEncodingsRead)},
+        {"UTF-16 NUL character", Utf16WithBom(std::string("a\tb\n\0", 5), false), TableEncoding::Utf16Le, '\t', {},
+         "ligne 2 : tableau illisible : caract\xC3\xA8re nul, ce n'est pas un tableau texte ; " +
+             std::string(kEncodingsRead)},
+    };
+    for (const auto& c : cases) {
+        const CsvTable table = ReadCsv(c.bytes);
+        EXPECT_EQ(table.error, c.error) << c.name;
+        if (c.error.empty()) {
+            EXPECT_EQ(table.encoding, c.encoding) << c.name;
+            EXPECT_EQ(table.separator, c.separator) << c.name;
+        }
+        ASSERT_EQ(table.records.size(), c.records.size()) << c.name;
+        for (std::size_t i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(table.records[i].line, c.records[i].line) << c.name << " record " << i;
+            EXPECT_EQ(table.records[i].fields, c.records[i].fields) << c.name << " record " << i;
+        }
+    }
+}
+
+// An encoding the table cannot be read in stops it before any row is handed on.
+TEST(PageTable, UndecodableTableIsFatalBeforeAnyRow) {
+    const std::string table = TableOf({ValidRow("a.html"), ValidRow("\xC3\xA9t\xC3\xA9.html"), ValidRow("\xE9t\xE9.html")});
+    int rows = 0;
+    int messages = 0;
+    const std::string fatal = ForEachPageRow(
+        table, [&rows](const PageRow&) { ++rows; }, [&messages](const TableMessage&, bool) { ++messages; });
+    EXPECT_EQ(fatal.rfind("ligne 4 : encodage m\xC3\xA9lang\xC3\xA9 :", 0), 0u) << fatal;
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(messages, 0);
+
+    // The same table as a spreadsheet's Unicode text reads whole, accents kept.
+    std::string tabs = TableOf({ValidRow("a.html"), ValidRow("\xC3\xA9t\xC3\xA9.html")});
+    for (char& c : tabs) c = c == ';' ? '\t' : c;
+    const PageTable unicode = ReadPageTable(Utf16WithBom(tabs, false));
+    ASSERT_EQ(unicode.fatal, "");
+    ASSERT_EQ(MessagesOf(unicode.errors), std::vector<std::string>{});
+    ASSERT_EQ(unicode.rows.size(), 2u);
+    EXPECT_EQ(unicode.rows[1].page, "\xC3\xA9t\xC3\xA9.html");
+    EXPECT_EQ(unicode.rows[1].form.keywords, "meta, tags");
 }
 
 TEST(PageTable, HeaderInAnyOrderCaseAndWithAccents) {
@@ -128,12 +232,32 @@ TEST(PageTable, BadHeaderIsFatalAndNamesTheColumn) {
         {TableOf({}, "page;titre;url;description;mots-cles;couleur"), "couleur"},
         {TableOf({}, "page;titre;url;Titre;description;mots-cles"), "en double \xC2\xAB Titre"},
         {TableOf({}, "page;titre;description"), "absente : url, mots-cles"},
+        {TableOf({}, "page;;titre;url;description;mots-cles"), "colonne sans nom (colonne 2 de l'en-t\xC3\xAAte)"},
         {"\r\n\r\n", "tableau vide"},
+        // Empty cells at the header's end name no column: a value under one is refused, naming its line.
+        {TableOf({ValidRow("a.html") + ";;", ValidRow("b.html") + ";;x"}, std::string(kHeader) + ";;"),
+         "ligne 3 : la colonne 7 n'a pas de nom dans l'en-t\xC3\xAAte mais une valeur ici, \xC2\xAB x \xC2\xBB ; "
+         "nommez la colonne ou videz-la"},
     };
     for (const auto& c : cases) {
         const PageTable table = ReadPageTable(c.table);
         EXPECT_NE(table.fatal.find(c.named), std::string::npos) << table.fatal;
         EXPECT_TRUE(table.rows.empty());
+    }
+}
+
+// Spreadsheets end the header with a separator when a column after the last
+// named one was ever touched: the empty column is ignored.
+TEST(PageTable, EmptyCellsAtTheHeaderEndAreIgnored) {
+    for (const std::string& header : {std::string(kHeader) + ";", std::string(kHeader) + "; ;"}) {
+        const PageTable table = ReadPageTable(
+            TableOf({ValidRow("a.html") + ";", ValidRow("b.html"), ValidRow("c.html") + ";;", ValidRow("d.html") + ";;;x"},
+                    header));
+        ASSERT_EQ(table.fatal, "") << header;
+        EXPECT_EQ(MessagesOf(table.errors),
+                  std::vector<std::string>{"5: plus de champs que de colonnes dans l'en-t\xC3\xAAte"})
+            << header;
+        EXPECT_EQ(table.rows.size(), 3u) << header;
     }
 }
 
@@ -170,35 +294,74 @@ TEST(PageTable, LineNumbersCountLinesInsideQuotedFields) {
         "",
         "b.html;;http://www.exemple.fr;Une page;meta",  // line 5
     }));
-    ASSERT_EQ(table.errors.size(), 3u) << ::testing::PrintToString(MessagesOf(table.errors));
+    ASSERT_EQ(table.errors.size(), 2u) << ::testing::PrintToString(MessagesOf(table.errors));
     EXPECT_EQ(table.errors[0].line, 2);
     EXPECT_NE(table.errors[0].text.find("retour \xC3\xA0 la ligne"), std::string::npos);
-    EXPECT_EQ(table.errors[2].line, 5);
-    EXPECT_NE(table.errors[2].text.find("Il manque les informations principales"), std::string::npos);
+    EXPECT_EQ(table.errors[1].line, 5);
+    EXPECT_NE(table.errors[1].text.find("Il manque les informations principales"), std::string::npos);
 }
 
-TEST(PageTable, CutsCountCharactersNotBytes) {
+// The table keeps values whole for the pages; only the window's text file cuts them.
+TEST(PageTable, ValuesAreReadWholeAndCutOnlyForTheWindow) {
     const std::string url = "http://www.caf\xC3\xA9-\xC3\xA9t\xC3\xA9.fr/" + Repeat("\xC3\xA9", 30);  // 51 characters
     const std::string author = Repeat("\xE2\x82\xAC", 25);
     const PageTable table = ReadPageTable(TableOf(
         {"a.html;Titre;" + url + ";Une page;meta;" + author + ";12345678901"}, std::string(kHeader) + ";auteur;revisite"));
     ASSERT_EQ(table.rows.size(), 1u) << ::testing::PrintToString(MessagesOf(table.errors));
-    const PageForm& form = table.rows[0].form;
-    EXPECT_EQ(form.url, std::string(FirstCharacters(url, 40)));
-    EXPECT_EQ(CountCharacters(form.url), 40u);
-    EXPECT_TRUE(IsValidUtf8(form.url));
-    EXPECT_EQ(form.author, Repeat("\xE2\x82\xAC", 20));
-    EXPECT_EQ(form.revisitDays, "1234567890");
-    EXPECT_EQ(table.notes.size(), 3u);
+    EXPECT_EQ(table.rows[0].form.url, url);
+    EXPECT_EQ(table.rows[0].form.author, author);
+    EXPECT_EQ(table.rows[0].form.revisitDays, "12345678901");
+    EXPECT_EQ(MessagesOf(table.notes), std::vector<std::string>{});
+
+    std::vector<std::string> notes;
+    const PageForm cut = CutToWindowBounds(table.rows[0].form, &notes);
+    EXPECT_EQ(cut.url, std::string(FirstCharacters(url, 40)));
+    EXPECT_EQ(cut.author, Repeat("\xE2\x82\xAC", 20));
+    EXPECT_EQ(cut.revisitDays, "1234567890");
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "colonne \xC2\xAB url \xC2\xBB coup\xC3\xA9" "e \xC3\xA0 40 caract\xC3\xA8res, comme dans la "
+                         "fen\xC3\xAAtre : \xC2\xAB " + std::string(FirstCharacters(url, 40)) + " \xC2\xBB",
+                         "colonne \xC2\xAB auteur \xC2\xBB coup\xC3\xA9" "e \xC3\xA0 20 caract\xC3\xA8res, comme dans la "
+                         "fen\xC3\xAAtre : \xC2\xAB " + Repeat("\xE2\x82\xAC", 20) + " \xC2\xBB",
+                         "colonne \xC2\xAB revisite \xC2\xBB coup\xC3\xA9" "e \xC3\xA0 10 caract\xC3\xA8res, comme dans "
+                         "la fen\xC3\xAAtre : \xC2\xAB 1234567890 \xC2\xBB",
+                     }));
+}
+
+TEST(PageTable, CutToWindowBoundsKeepsWholeCharacters) {
+    const struct {
+        const char* name;
+        std::string PageForm::*member;
+        std::string value;
+        std::string cut;  // what the window keeps
+    } cases[] = {
+        {"two-byte character at the bound", &PageForm::url, Repeat("a", 39) + "\xC3\xA9x", Repeat("a", 39) + "\xC3\xA9"},
+        {"four-byte character at the bound", &PageForm::author, Repeat("a", 19) + "\xF0\x9F\x98\x80" "b",
+         Repeat("a", 19) + "\xF0\x9F\x98\x80"},
+        {"three-byte character past the bound", &PageForm::category, Repeat("c", 30) + "\xE2\x82\xAC",
+         Repeat("c", 30)},
+        {"exactly at the bound, in multibyte characters", &PageForm::email, Repeat("\xE2\x82\xAC", 50),
+         Repeat("\xE2\x82\xAC", 50)},
+        {"copyright one over", &PageForm::copyright, Repeat("\xC2\xA9", 101), Repeat("\xC2\xA9", 100)},
+        {"a checked text is never cut", &PageForm::title, Repeat("t", 150), Repeat("t", 150)},
+        {"nor the description", &PageForm::description, Repeat("d", 250), Repeat("d", 250)},
+    };
+    for (const auto& c : cases) {
+        PageForm form;
+        form.*c.member = c.value;
+        std::vector<std::string> notes;
+        const PageForm cut = CutToWindowBounds(form, &notes);
+        EXPECT_EQ(cut.*c.member, c.cut) << c.name;
+        EXPECT_EQ(notes.size(), c.cut == c.value ? 0u : 1u) << c.name;
+        EXPECT_EQ(CutToWindowBounds(form, nullptr).*c.member, c.cut) << c.name;
+    }
 }
 
 TEST(PageTable, WindowChecksAndMessages) {
     const std::string title = "Le titre ne doit pas faire plus de 100 caract\xC3\xA8res.";
     const std::string description = "La description ne doit pas faire plus de 200 caract\xC3\xA8res.";
     const std::string keywords = "Les mots-cl\xC3\xA9s ne doit pas faire plus de 1000 caract\xC3\xA8res.";
-    const std::string missing =
-        "Il manque les informations principales.\n\n\t- Le titre\n\t- La description\n\t- Les mots-cl\xC3\xA9s\n\t- Ou "
-        "l'url.";
+    const std::string missing = "Il manque les informations principales. (";
     const struct {
         const char* name;
         std::string cells;  // titre;url;description;mots-cles
@@ -209,9 +372,20 @@ TEST(PageTable, WindowChecksAndMessages) {
         {"description 201, keywords 1001",
          "t;http://www.a.fr;" + Repeat("\xC3\xA0", 201) + ";" + Repeat("k", 1001), {description, keywords}},
         {"description 200, keywords 1000", "t;http://www.a.fr;" + Repeat("d", 200) + ";" + Repeat("k", 1000), {}},
-        {"url of 7 characters", "t;http://;d;k", {missing}},
+        {"url of 7 characters", "t;http://;d;k",
+         {missing + "url trop courte : \xC2\xAB http:// \xC2\xBB, 8 caract\xC3\xA8res au moins)"}},
         {"url of 8 characters", "t;http://a;d;k", {}},
-        {"title too long and keywords empty", Repeat("t", 101) + ";http://www.a.fr;d;", {title, missing}},
+        {"title too long and keywords empty", Repeat("t", 101) + ";http://www.a.fr;d;",
+         {title, missing + "colonne vide : \xC2\xAB mots-cles \xC2\xBB)"}},
+        {"url empty", "t;;d;k", {missing + "colonne vide : \xC2\xAB url \xC2\xBB)"}},
+        {"title and url empty", ";;d;k", {missing + "colonnes vides : \xC2\xAB titre \xC2\xBB, \xC2\xAB url \xC2\xBB)"}},
+        {"all four empty", ";;;",
+         {missing + "colonnes vides : \xC2\xAB titre \xC2\xBB, \xC2\xAB url \xC2\xBB, \xC2\xAB description \xC2\xBB, "
+                    "\xC2\xAB mots-cles \xC2\xBB)"}},
+        {"description empty and url short", "t;http;;k",
+         {missing + "colonne vide : \xC2\xAB description \xC2\xBB ; url trop courte : \xC2\xAB http \xC2\xBB, 8 "
+                    "caract\xC3\xA8res au moins)"}},
+        {"a space is not empty, as in the window", " ;http://a; ; ", {}},
     };
     for (const auto& c : cases) {
         const PageTable table = ReadPageTable(TableOf({"a.html;" + c.cells}));
@@ -267,6 +441,54 @@ TEST(PageTable, RowCellsReadBack) {
     const PageTable table = ReadPageTable(text);
     ASSERT_EQ(table.rows.size(), 1u) << table.fatal << ::testing::PrintToString(MessagesOf(table.errors));
     EXPECT_EQ(RowCells(table.rows[0].page, table.rows[0].form), RowCells("a/b.html", form));
+}
+
+TEST(Text, NaturalLess) {
+    const struct {
+        std::string_view a;
+        std::string_view b;
+        bool less;
+    } cases[] = {
+        {"page2", "page10", true},
+        {"page10", "page2", false},
+        {"page 2.html", "page 10.html", true},
+        {"a9b", "a10a", true},
+        {"page02", "page2", true},  // the same number: bytes decide, so that the order is strict
+        {"page2", "page02", false},
+        {"0", "00", true},
+        {"a", "a1", true},
+        {"a1", "a1b", true},
+        {"a", "a", false},
+        {"", "a", true},
+        {"a-1", "a1", true},  // bytes around a number compare as bytes with its digits
+        {"a1", "a:", true},
+        {"x99999999999999999999999", "x100000000000000000000000", true},  // beyond 64 bits
+        {"x100000000000000000000000", "x99999999999999999999999", false},
+        {"Z", "a", true},
+        {"z", "\xC3\xA9", true},  // bytes past ASCII compare unsigned
+    };
+    for (const auto& c : cases) EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+
+    // A strict weak order (here total): std::sort relies on it.
+    const std::vector<std::string> pages = {"page10.html", "page2.html", "page1.html", "page02.html", "Page3.html",
+                                            "page.html",   "page2b.html", "page2a.html", "page002.html", "p/1.htm",
+                                            "p/01.htm",    "p1.htm",      "",            "10",           "9"};
+    for (const std::string& a : pages) {
+        EXPECT_FALSE(NaturalLess(a, a)) << a;
+        for (const std::string& b : pages) {
+            EXPECT_EQ(NaturalLess(a, b) + NaturalLess(b, a) + (a == b), 1) << a << " " << b;
+            for (const std::string& c : pages) {
+                if (NaturalLess(a, b) && NaturalLess(b, c)) {
+                    EXPECT_TRUE(NaturalLess(a, c)) << a << " " << b << " " << c;
+                }
+            }
+        }
+    }
+    std::vector<std::string> sorted = {"page10.html", "page2.html", "page1.html", "page02.html",
+                                       "Page3.html",  "page.html",  "page2b.html", "page2a.html"};
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Page3.html", "page.html", "page1.html", "page02.html", "page2.html",
+                                                "page2a.html", "page2b.html", "page10.html"}));
 }
 
 }  // namespace
