@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Static checks of core/, batch/, lot/ and shell/: clang-tidy with the checks in .clang-tidy,
+# Static checks of core/, batch/, site/, lot/ and shell/: clang-tidy with the checks in .clang-tidy,
 # then cppcheck. Each file is checked with the flags it is built with, read
 # from compile_commands.json: the native build's for core/, the Windows
 # build's for shell/ (both presets are configured here, nothing is built).
@@ -39,9 +39,10 @@ trap 'rm -rf "$log"' EXIT
 # One clang-tidy per file, all at once; each writes its own log.
 pids=()
 names=()
-for file in core/*.cpp batch/*.cpp lot/*.cpp shell/*.cpp; do
+for file in core/*.cpp batch/*.cpp site/*.cpp lot/*.cpp shell/*.cpp; do
   case "$file" in
-    core/*|batch/*|lot/*) build=(-p build/native) ;;
+    site/platform_win32.cpp) build=(-p build/cross "${windows_args[@]}") ;;
+    core/*|batch/*|site/*|lot/*) build=(-p build/native) ;;
     *) build=(-p build/cross "${windows_args[@]}") ;;
   esac
   "$clang_tidy" --quiet --config-file=.clang-tidy "${build[@]}" "$file" >"$log/${#pids[@]}" 2>&1 &
@@ -80,6 +81,7 @@ run_cppcheck() {
 }
 run_cppcheck core/ --project=build/native/compile_commands.json "--file-filter=core/*"
 run_cppcheck batch/ --project=build/native/compile_commands.json "--file-filter=batch/*"
+run_cppcheck site/ --project=build/native/compile_commands.json "--file-filter=site/*"
 run_cppcheck lot/ --project=build/native/compile_commands.json "--file-filter=lot/*"
 run_cppcheck shell/ --project=build/cross/compile_commands.json "--file-filter=shell/*" \
   --platform=win32A --library=windows -D_WIN32 -D__MINGW32__

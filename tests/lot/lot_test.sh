@@ -162,8 +162,8 @@ if [ -z "$runner" ]; then
   lot appliquer lien.csv --site site
   check "a page that leaves the folder through a link is refused" bash -c '[ '$status' -eq 1 ] && grep -q "lien" err.clean'
   rm site/lien.htm
-  # A disk that fills up while pages are written: the page that does not fit
-  # stays as it was, the others get their block. Needs root to mount one.
+  # A disk that fills up while pages are staged: every page stays as it was,
+  # the one that did not fit is named. Needs root to mount one.
   mkdir plein
   if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs plein 2>/dev/null; then
     printf '<html><head>\n</head></html>\n' >plein/a.htm
@@ -174,7 +174,7 @@ if [ -z "$runner" ]; then
     lot appliquer plein.csv --site plein
     check "disk full: exit 1, the page that did not fit is named, in French" bash -c '[ '$status' -eq 1 ] && grep -q "grande.htm : écriture impossible : disque plein" err.clean'
     check "disk full: that page is left as it was" same_bytes plein/grande.htm grande-avant.htm
-    check "disk full: the other pages get their block" bash -c 'grep -q "name=\"Title\" content=\"A\"" plein/a.htm && grep -q "name=\"Title\" content=\"B\"" plein/b.htm'
+    check "disk full: the other pages are left as they were too" bash -c '! grep -q "name=\"Title\"" plein/a.htm plein/b.htm'
     check "disk full: no temporary file left" bash -c '[ -z "$(ls -A plein | grep zelvoria)" ]'
     umount plein
   else

@@ -1,0 +1,27 @@
+// zelvoria-lot's commands, one file each; each returns the program's exit code.
+#ifndef ZELVORIA_LOT_COMMANDS_H
+#define ZELVORIA_LOT_COMMANDS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audit.h"
+#include "console.h"
+#include "text.h"
+
+int CheckCommand(const std::string& tableName, const std::optional<std::string>& siteName);
+int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial);
+int ApplyAsText(const std::string& tableName, const std::string& folderName);
+int ExtractCommand(const std::string& siteName, const std::optional<std::string>& output,
+                   const std::optional<std::string>& report, Encoding reportEncoding);
+
+// Plans the table's pages on the site, printing each problem (and, when asked,
+// what would happen to each page); audit, when given, receives each row's entry.
+SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool listEachPage,
+                       std::vector<AuditEntry>* audit);
+
+// Opens the site folder the user named; false with the problem printed.
+bool OpenSiteOrComplain(const std::string& siteName, SiteFolder& site);
+
+#endif

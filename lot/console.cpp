@@ -1,0 +1,86 @@
+#include "console.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "page_table.h"
+
+namespace {
+
+// Width of the progress line now on the terminal, 0 when none: any other
+// output clears it first, so that no message lands at its end.
+std::size_t progressWidth = 0;
+
+}  // namespace
+
+void ClearProgress() {
+    // Blanks rather than an escape sequence, which older Windows consoles print as is.
+    if (progressWidth == 0) return;
+    std::cerr << "\r" << std::string(progressWidth, ' ') << "\r" << std::flush;
+    progressWidth = 0;
+}
+
+void Complain(const std::string& where, const std::string& what) {
+    ClearProgress();
+    std::cerr << where << " : " << what << "\n";
+}
+
+Progress::Progress(const char* what, std::size_t total) : what_(what), total_(total), shown_(StderrIsTerminal()) {}
+
+Progress::~Progress() { ClearProgress(); }
+
+void Progress::Step(std::size_t done) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    const std::string line = std::string(what_) + " " + std::to_string(done) + "/" + std::to_string(total_);
+    progressWidth = std::max(progressWidth, line.size());
+    std::cerr << "\r" << line << std::flush;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n > 1 ? many : one);
+}
+
+void PrintSummary(std::size_t written, std::size_t unchanged, std::size_t refused, bool trial) {
+    ClearProgress();
+    std::cerr << (trial ? "Essai : " : "")
+              << Plural(written, trial ? "page \xC3\xA0 \xC3\xA9" "crire" : "page \xC3\xA9" "crite",
+                        trial ? "pages \xC3\xA0 \xC3\xA9" "crire" : "pages \xC3\xA9" "crites")
+              << ", " << Plural(unchanged, "inchang\xC3\xA9" "e", "inchang\xC3\xA9" "es") << ", "
+              << Plural(refused, "refus\xC3\xA9" "e", "refus\xC3\xA9" "es") << ".\n";
+}
+
+RowSource LoadedTable::Rows() const {
+    return [this](const std::function<void(const PageRow&)>& onRow) {
+        ForEachPageRow(bytes, onRow, [](const TableMessage&, bool) {});
+    };
+}
+
+std::optional<LoadedTable> LoadTable(const std::string& tableName) {
+    LoadedTable table;
+    std::string error;
+    if (!ReadRegularFile(PathFromUtf8(tableName), table.bytes, error)) {
+        Complain(tableName, error);
+        return std::nullopt;
+    }
+    std::vector<TableMessage> problems;
+    std::vector<TableMessage> notes;
+    const std::string fatal = ForEachPageRow(
+        table.bytes, [&table](const PageRow&) { ++table.good; },
+        [&](const TableMessage& message, bool isError) { (isError ? problems : notes).push_back(message); });
+    if (!fatal.empty()) {
+        Complain(tableName, fatal);
+        return std::nullopt;
+    }
+    for (const TableMessage& note : notes) {
+        Complain(tableName + ", ligne " + std::to_string(note.line), "avertissement : " + note.text);
+    }
+    for (const TableMessage& problem : problems) {
+        Complain(tableName + ", ligne " + std::to_string(problem.line), problem.text);
+    }
+    table.errors = problems.size();
+    return table;
+}

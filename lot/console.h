@@ -1,0 +1,53 @@
+// What zelvoria-lot prints: problems, the progress line, summaries, and the
+// table it reads, with their French words.
+#ifndef ZELVORIA_LOT_CONSOLE_H
+#define ZELVORIA_LOT_CONSOLE_H
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "site_apply.h"
+
+enum ExitCode { kDone = 0, kProblems = 1, kUsage = 2 };
+
+// Prints "where : what" on stderr, the progress line cleared first.
+void Complain(const std::string& where, const std::string& what);
+
+// Takes the progress line off the terminal, if one is there.
+void ClearProgress();
+
+// A progress line on stderr for long runs, only when a person watches it.
+class Progress {
+public:
+    Progress(const char* what, std::size_t total);
+    ~Progress();
+    void Step(std::size_t done);
+
+private:
+    const char* what_;
+    std::size_t total_;
+    bool shown_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// "1 page", "2 pages".
+std::string Plural(std::size_t n, const char* one, const char* many);
+
+// The closing line of appliquer: pages written (or to write), unchanged, refused.
+void PrintSummary(std::size_t written, std::size_t unchanged, std::size_t refused, bool trial);
+
+// A table read and checked whole, its problems and notes printed.
+struct LoadedTable {
+    std::string bytes;
+    std::size_t good = 0;
+    std::size_t errors = 0;
+    // Hands each good row to the function, reading the table again.
+    RowSource Rows() const;
+};
+
+// Reads the table the user named (UTF-8); nothing when it cannot be used at all (exit 2).
+std::optional<LoadedTable> LoadTable(const std::string& tableName);
+
+#endif

@@ -1,0 +1,141 @@
+// zelvoria-lot extraire: every page of a site read back into the table appliquer reads, and the audit.
+#include <cstdio>
+#include <iostream>
+
+#include "commands.h"
+#include "csv.h"
+#include "page_table.h"
+#include "site_read.h"
+
+namespace {
+
+// An output the user named (-o, --rapport), checked before anything is read.
+struct OutputName {
+    const char* option;
+    std::string typed;
+    fs::path resolved;  // empty for standard output and files that are not regular
+};
+
+// Why an output may not be written where the user asked, or empty.
+std::string OutputProblem(const SiteFolder& site, OutputName& output) {
+    if (output.typed == "-") return "";
+    const fs::path path = PathFromUtf8(output.typed);
+    FileInfo info;
+    std::string error;
+    if (!InspectFile(path, info, error)) return error;
+    if (info.kind == FileKind::Folder) return "c'est un dossier";
+    if (info.kind == FileKind::Other) return "";  // a FIFO or a device, written in place
+    if (ResolvePath(path, output.resolved, error) != ResolveFailure::None) {
+        fs::path folder;
+        const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        if (ResolvePath(parent, folder, error) != ResolveFailure::None) return "dossier introuvable";
+        output.resolved = folder / path.filename();
+    }
+    std::string extension = Utf8FromPath(output.resolved.extension());
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (InsideSite(site, output.resolved) && (extension == ".htm" || extension == ".html")) {
+        return "c'est une page du site lu : rien n'est \xC3\xA9" "crit par-dessus";
+    }
+    return "";
+}
+
+// Writes a small output whole; false with the reason printed.
+bool WriteOutput(const OutputName& output, std::string_view bytes) {
+    OutputFile file;
+    std::string error;
+    const bool ok = file.Open(PathFromUtf8(output.typed), error) && file.Append(bytes, error) && file.Finish(error);
+    if (!ok) Complain(output.typed, error);
+    return ok;
+}
+
+}  // namespace
+
+int ExtractCommand(const std::string& siteName, const std::optional<std::string>& output,
+                   const std::optional<std::string>& report, Encoding reportEncoding) {
+    SiteFolder site;
+    if (!OpenSiteOrComplain(siteName, site)) return kUsage;
+    std::vector<OutputName> outputs;
+    if (output) outputs.push_back({"-o", *output, {}});
+    if (report) outputs.push_back({"--rapport", *report, {}});
+    for (OutputName& name : outputs) {
+        const std::string problem = OutputProblem(site, name);
+        if (!problem.empty()) {
+            Complain(name.typed, problem);
+            return kUsage;
+        }
+    }
+    if (outputs.size() == 2 && !outputs[0].resolved.empty() && outputs[0].resolved == outputs[1].resolved) {
+        Complain(outputs[1].typed, "-o et --rapport nomment le m\xC3\xAAme fichier");
+        return kUsage;
+    }
+    for (const OutputName& name : outputs) {
+        if (!name.resolved.empty()) RemoveLeftoverTemporaries({name.resolved.parent_path()});
+    }
+
+    const SiteWalk walk = WalkSite(site);
+    bool ok = walk.problems.empty();
+    for (const std::string& problem : walk.problems) {
+        ClearProgress();
+        std::cerr << problem << "\n";
+    }
+
+    OutputFile table;
+    std::string error;
+    if (!table.Open(PathFromUtf8(output.value_or("-")), error)) {
+        Complain(output.value_or("sortie standard"), error);
+        return kUsage;
+    }
+    if (!output) SetStdoutBinary();
+    std::string buffer(kUtf8Bom);
+    std::vector<std::string> header;
+    for (const std::string_view column : TableColumns()) header.emplace_back(column);
+    AppendCsvRecord(buffer, header);
+    bool written = true;
+    // Hands the rows so far to the output; the pages' rows are never all held at once.
+    const auto flush = [&]() {
+        ClearProgress();
+        written = written && table.Append(buffer, error);
+        buffer.clear();
+    };
+
+    std::vector<AuditEntry> audit;
+    std::vector<std::string> otherNames;
+    Progress progress("Lecture des pages", walk.pages.size());
+    SiteEvents events;
+    events.progress = [&progress](std::size_t done, std::size_t) { progress.Step(done); };
+    ReadSitePages(
+        site, walk,
+        [&](const PageRead& read) {
+            if (!read.sameFileAs.empty()) {
+                otherNames.push_back(read.shown + " : m\xC3\xAAme fichier que " + Guillemets(read.sameFileAs) +
+                                     " (un lien) : une seule ligne, sous ce premier nom");
+                return;
+            }
+            const ExtractedPage& extracted = read.extracted;
+            audit.push_back(MakeAuditEntry(read.page, extracted.form.title, extracted.form.description,
+                                           extracted.form.keywords));
+            audit.back().problems = extracted.problems;
+            audit.back().unmapped = extracted.unmapped;
+            if (!extracted.problems.empty()) {
+                std::string reasons;
+                for (const std::string& problem : extracted.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
+                Complain(read.shown, reasons + " : pas de ligne dans le tableau");
+                ok = false;
+                return;
+            }
+            AppendCsvRecord(buffer, RowCells(read.page, extracted.form));
+            if (buffer.size() > 65536) flush();
+        },
+        events);
+    flush();
+    written = table.Finish(error) && written;
+    if (!written) {
+        Complain(output.value_or("sortie standard"), error.empty() ? "\xC3\xA9" "criture impossible" : error);
+        return kProblems;
+    }
+    ClearProgress();
+    for (const std::string& note : otherNames) std::cerr << "note : " << note << "\n";
+    std::cerr << AuditText(audit);
+    if (report && !WriteOutput(outputs.back(), AuditHtml(audit, reportEncoding))) ok = false;
+    return ok ? kDone : kProblems;
+}

@@ -1,0 +1,21 @@
+// zelvoria-lot verifier: the table checked, and with --site every page it names; nothing written.
+#include <iostream>
+
+#include "commands.h"
+
+int CheckCommand(const std::string& tableName, const std::optional<std::string>& siteName) {
+    SiteFolder site;
+    if (siteName && !OpenSiteOrComplain(*siteName, site)) return kUsage;
+    const std::optional<LoadedTable> table = LoadTable(tableName);
+    if (!table) return kUsage;
+    bool ok = table->errors == 0;
+    if (siteName) {
+        std::vector<AuditEntry> audit;
+        const SitePlan plan = PlanAndReport(site, *table, true, &audit);
+        ok = plan.refused == 0 && ok;
+        PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
+        std::cerr << AuditText(audit);
+    }
+    std::cerr << (ok ? "Aucun probl\xC3\xA8me.\n" : "Des probl\xC3\xA8mes sont signal\xC3\xA9s ci-dessus.\n");
+    return ok ? kDone : kProblems;
+}

@@ -1,0 +1,91 @@
+#include "change_set.h"
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+bool ChangeSet::Stage(const fs::path& target, std::string_view bytes, const std::optional<FileInfo>& expected,
+                      std::string& error) {
+    fs::path temporary;
+    if (!WriteTemporaryBeside(target, bytes, false, temporary, error)) return false;
+    staged_.push_back({std::move(temporary), target, expected});
+    return true;
+}
+
+void ChangeSet::Abort() {
+    for (const Staged& file : staged_) RemoveFile(file.temporary);
+    staged_.clear();
+}
+
+std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std::function<bool()>& stopRequested) {
+    beforeRename = true;
+    std::vector<Failure> failures;
+    std::vector<fs::path> temporaries;
+    temporaries.reserve(staged_.size());
+    for (const Staged& file : staged_) temporaries.push_back(file.temporary);
+    std::string error;
+    if (!FlushFiles(temporaries, error)) {
+        failures.push_back({staged_.empty() ? fs::path() : staged_.front().target, error});
+        Abort();
+        return failures;
+    }
+    // A target edited by someone else since it was read: its edit must not be lost.
+    for (const Staged& file : staged_) {
+        if (!file.expected) continue;
+        FileInfo now;
+        std::string ignored;
+        if (!InspectFile(file.target, now, ignored) || now.kind != file.expected->kind ||
+            now.size != file.expected->size || now.modified != file.expected->modified ||
+            now.index != file.expected->index) {
+            failures.push_back({file.target, "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution"});
+        }
+    }
+    if (!failures.empty() || (stopRequested && stopRequested())) {
+        Abort();
+        return failures;
+    }
+    beforeRename = false;
+
+    std::vector<std::string> errors(staged_.size());
+    // Replacing a file frees the old one's blocks, which the file system does
+    // slowly; a few at once overlap that wait.
+    const std::size_t workers = std::min<std::size_t>(4, staged_.size());
+    std::vector<std::thread> threads;
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+        threads.emplace_back([&, worker]() {
+            for (std::size_t i = worker; i < staged_.size(); i += workers) {
+                if (!RenameOver(staged_[i].temporary, staged_[i].target, errors[i])) RemoveFile(staged_[i].temporary);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    std::set<fs::path> folders;
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        if (errors[i].empty()) {
+            folders.insert(staged_[i].target.has_parent_path() ? staged_[i].target.parent_path() : fs::path("."));
+        } else {
+            failures.push_back({staged_[i].target, errors[i]});
+        }
+    }
+    staged_.clear();
+    if (!FlushFolders(std::vector<fs::path>(folders.begin(), folders.end()), error)) {
+        failures.push_back({fs::path(), error});
+    }
+    return failures;
+}
+
+std::vector<fs::path> RemoveLeftoverTemporaries(const std::vector<fs::path>& folders) {
+    std::vector<fs::path> removed;
+    std::vector<FolderEntry> entries;
+    for (const fs::path& folder : folders) {
+        std::string error;
+        if (!ListFolder(folder.empty() ? fs::path(".") : folder, entries, error)) continue;
+        for (const FolderEntry& entry : entries) {
+            if (!entry.isFile || !IsTemporaryName(entry.name)) continue;
+            const fs::path path = folder / entry.name;
+            if (RemoveFile(path)) removed.push_back(path);
+        }
+    }
+    return removed;
+}

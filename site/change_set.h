@@ -1,0 +1,56 @@
+// Files replaced all together or not at all: every new file is staged beside
+// its target and flushed before the first takes its target's name.
+#ifndef ZELVORIA_SITE_CHANGE_SET_H
+#define ZELVORIA_SITE_CHANGE_SET_H
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+class ChangeSet {
+public:
+    ChangeSet() = default;
+    ChangeSet(const ChangeSet&) = delete;
+    ChangeSet& operator=(const ChangeSet&) = delete;
+    // Removes whatever is still staged.
+    ~ChangeSet() { Abort(); }
+
+    // Writes bytes into a temporary file beside target (a regular file or a new
+    // one, links already resolved). expected, when given, is what the target
+    // must still be just before it is replaced. False with a French reason.
+    bool Stage(const fs::path& target, std::string_view bytes, const std::optional<FileInfo>& expected,
+               std::string& error);
+
+    // A target that did not take its new name, and why.
+    struct Failure {
+        fs::path target;
+        std::string reason;
+    };
+
+    // Flushes every staged file, checks that no target changed since it was
+    // staged, then gives each file its target's name (a few at once) and makes
+    // the names durable. Before the first rename, a failure (or stopRequested)
+    // removes every staged file and replaces nothing: then *beforeRename is true.
+    std::vector<Failure> Commit(bool& beforeRename, const std::function<bool()>& stopRequested = {});
+
+    // Removes every staged file; no target is touched.
+    void Abort();
+
+    std::size_t Size() const { return staged_.size(); }
+
+private:
+    struct Staged {
+        fs::path temporary;
+        fs::path target;
+        std::optional<FileInfo> expected;
+    };
+    std::vector<Staged> staged_;
+};
+
+// Removes the temporary files an interrupted run left in these folders; returns their paths.
+std::vector<fs::path> RemoveLeftoverTemporaries(const std::vector<fs::path>& folders);
+
+#endif

@@ -1,0 +1,131 @@
+// The site library's only contact with the operating system: files, folders,
+// links, locks and the console. One implementation per system
+// (platform_posix.cpp, platform_win32.cpp), chosen by CMake.
+#ifndef ZELVORIA_SITE_PLATFORM_H
+#define ZELVORIA_SITE_PLATFORM_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// A path from UTF-8 text, and back: text becomes a path only at the edges.
+fs::path PathFromUtf8(std::string_view text);
+std::string Utf8FromPath(const fs::path& path);
+
+// The command line as UTF-8 texts, whatever the system's code page.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+// Makes the console show UTF-8 text as it is.
+void PrepareConsole();
+bool StderrIsTerminal();
+// Keeps standard output from turning LF into CR LF (Windows).
+void SetStdoutBinary();
+
+enum class FileKind { Missing, Regular, Folder, Other };
+
+// What the system says of a file, links followed.
+struct FileInfo {
+    FileKind kind = FileKind::Missing;
+    std::uint64_t volume = 0;  // with index, tells whether two names are one file
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's finest unit
+    bool readOnly = false;      // marked read-only (no write permission for its owner)
+};
+
+// Looks at a file without opening it for reading (no wait on a FIFO); false
+// with a French reason when the system cannot say (a missing file is no failure).
+bool InspectFile(const fs::path& path, FileInfo& info, std::string& error);
+
+// Why resolving a path failed.
+enum class ResolveFailure { None, Missing, Loop, Other };
+
+// The path of the file or folder itself, every link followed (the system's
+// own final path on Windows); Missing when it does not exist.
+ResolveFailure ResolvePath(const fs::path& path, fs::path& resolved, std::string& error);
+
+// True when the system compares names without case (Windows).
+bool NamesIgnoreCase();
+
+// One entry of a folder.
+struct FolderEntry {
+    fs::path name;
+    bool isFolder = false;      // a real folder, not a link to one
+    bool isLinkedFolder = false;  // a link to a folder: never followed
+    bool isFile = false;        // a regular file, or a link to one
+};
+
+// The entries of a folder; false with a French reason when it cannot be read.
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::string& error);
+
+// Reads a whole regular file; anything else is refused before it is opened for
+// good (no wait on a FIFO). False with a French reason.
+bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& error);
+
+// Creates a new temporary file beside target (in its folder) holding bytes, with
+// target's permissions when it exists; flushed to disk now when flushNow.
+bool WriteTemporaryBeside(const fs::path& target, std::string_view bytes, bool flushNow, fs::path& temporary,
+                          std::string& error);
+
+// Makes the bytes of these files durable: one flush per file system where the
+// system has one, else one per file (already done on Windows).
+bool FlushFiles(const std::vector<fs::path>& files, std::string& error);
+
+// Gives temporary its target's name in one step.
+bool RenameOver(const fs::path& temporary, const fs::path& target, std::string& error);
+
+// Makes the new names in these folders durable.
+bool FlushFolders(const std::vector<fs::path>& folders, std::string& error);
+
+// Removes a file; true when it is gone.
+bool RemoveFile(const fs::path& path);
+
+// Creates a folder and its parents; false with a French reason.
+bool CreateFolders(const fs::path& folder, std::string& error);
+
+// Temporary files are named .zelvoria-<random>.tmp, so that a later run knows them.
+bool IsTemporaryName(const fs::path& name);
+
+// A folder held by this process alone until released: one run at a time per
+// site. The system frees it when the process ends, however it ends, and it
+// leaves nothing in the folder.
+class FolderLock {
+public:
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+    // Takes the folder; false with busy set when another run holds it, or a reason.
+    bool Take(const fs::path& folder, bool& busy, std::string& error);
+    void Release();
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// An output written piece by piece: standard output, a file that is not a
+// regular file written in place (a FIFO, /dev/stdout), or a regular file that
+// a temporary beside it replaces at the end.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+    // Opens the output ("-" is standard output); a link is written through. False with a reason.
+    bool Open(const fs::path& path, std::string& error);
+    bool Append(std::string_view bytes, std::string& error);
+    // Flushes and, for a regular file, renames the temporary over it; false with a reason (the file left as it was).
+    bool Finish(std::string& error);
+
+private:
+    std::intptr_t handle_ = -1;
+    bool standardOutput_ = false;
+    fs::path temporary_;
+    fs::path target_;
+};
+
+#endif

@@ -1,0 +1,170 @@
+#include "site_apply.h"
+
+#include <set>
+#include <unordered_set>
+
+namespace {
+
+// How much of the new pages the plan keeps for the writing, so that most pages
+// are stamped once while memory stays bounded whatever the site's size.
+constexpr std::size_t kKeptBytesBudget = std::size_t{8} * 1024 * 1024;
+
+// Identity of a file, whatever name reached it.
+struct FileIdentity {
+    std::uint64_t volume;
+    std::uint64_t index;
+    bool operator<(const FileIdentity& other) const {
+        return volume != other.volume ? volume < other.volume : index < other.index;
+    }
+};
+
+// Reads a placed page; false with the reason.
+bool ReadPage(const PagePlace& place, std::string& bytes, std::string& why) {
+    if (!ReadRegularFile(place.resolved, bytes, why)) return false;
+    if (place.info.readOnly) {
+        why = "page en lecture seule";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SiteLock::Take(const SiteFolder& site, bool& busy, std::string& error) {
+    return lock_.Take(site.resolved, busy, error);
+}
+
+std::string SiteBusyMessage() {
+    return "une autre ex\xC3\xA9" "cution de zelvoria-lot \xC3\xA9" "crit d\xC3\xA9j\xC3\xA0 dans ce dossier ; "
+           "attendez qu'elle finisse, puis recommencez";
+}
+
+SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
+                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events) {
+    SitePlan plan;
+    std::set<FileIdentity> seen;
+    std::size_t index = 0;
+    rows([&](const PageRow& row) {
+        const std::size_t rowIndex = index++;
+        if (plan.stopped || (events.stopRequested && events.stopRequested())) {
+            plan.stopped = true;
+            return;
+        }
+        if (events.progress) events.progress(rowIndex, rowCount);
+        PagePlanned planned;
+        planned.row = &row;
+        planned.shown = ShownPath(site, row.page);
+        std::string why;
+        std::string bytes;
+        const std::optional<PagePlace> place = PlacePage(site, row.page, PlaceRule::MustExist, why);
+        if (place && !seen.insert({place->info.volume, place->info.index}).second) {
+            why = "m\xC3\xAAme fichier qu'une page plus haut (un lien)";
+        }
+        if (place && why.empty()) ReadPage(*place, bytes, why);
+        if (why.empty()) {
+            planned.result = StampPage(bytes, row.form);
+        } else {
+            planned.result.problems.push_back(why);
+        }
+        switch (planned.result.outcome) {
+        case StampOutcome::Refused:
+            ++plan.refused;
+            break;
+        case StampOutcome::Unchanged:
+            ++plan.unchanged;
+            break;
+        default:
+            plan.writes.push_back({rowIndex, place->resolved, HashText(bytes), bytes.size()});
+            if (plan.keptBytes + planned.result.page.size() <= kKeptBytesBudget) {
+                plan.keptBytes += planned.result.page.size();
+                plan.kept.emplace(rowIndex, std::move(planned.result.page));
+            }
+            break;
+        }
+        planned.result.page.clear();
+        if (onPage) onPage(planned);
+    });
+    return plan;
+}
+
+WriteOutcome WritePlan(const SiteFolder& site, const RowSource& rows, SitePlan& plan, const SiteEvents& events) {
+    WriteOutcome outcome;
+    ChangeSet changes;
+    std::size_t index = 0;
+    std::size_t next = 0;  // the next planned write, in row order
+    rows([&](const PageRow& row) {
+        const std::size_t rowIndex = index++;
+        if (!outcome.failures.empty() || outcome.stopped || next >= plan.writes.size() ||
+            plan.writes[next].row != rowIndex) {
+            return;
+        }
+        const PlannedWrite& write = plan.writes[next++];
+        if (events.stopRequested && events.stopRequested()) {
+            outcome.stopped = true;
+            return;
+        }
+        if (events.progress) events.progress(next - 1, plan.writes.size());
+        const std::string shown = ShownPath(site, row.page);
+        std::string why;
+        std::string bytes;
+        const std::optional<PagePlace> place = PlacePage(site, row.page, PlaceRule::MustExist, why);
+        if (place && place->resolved != write.target) why = "la page a chang\xC3\xA9 de place pendant l'ex\xC3\xA9" "cution";
+        if (place && why.empty()) ReadPage(*place, bytes, why);
+        if (why.empty() && (bytes.size() != write.size || HashText(bytes) != write.hash)) {
+            why = "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution";
+        }
+        std::string stamped;
+        if (why.empty()) {
+            if (const auto kept = plan.kept.find(rowIndex); kept != plan.kept.end()) {
+                stamped = std::move(kept->second);
+                plan.kept.erase(kept);
+            } else {
+                StampResult result = StampPage(bytes, row.form);
+                stamped = std::move(result.page);
+            }
+        }
+        if (why.empty() && changes.Stage(place->resolved, stamped, place->info, why)) return;
+        outcome.failures.push_back({shown, why});
+    });
+    if (!outcome.failures.empty() || outcome.stopped) {
+        changes.Abort();
+        return outcome;
+    }
+    const std::size_t staged = changes.Size();
+    bool beforeRename = true;
+    std::vector<ChangeSet::Failure> failures = changes.Commit(beforeRename, events.stopRequested);
+    outcome.beforeRename = beforeRename;
+    outcome.stopped = beforeRename && failures.empty();
+    // Names the failed pages as the table does.
+    std::unordered_map<fs::path::string_type, std::string> shownOf;
+    if (!failures.empty()) {
+        std::size_t at = 0;
+        std::size_t writeAt = 0;
+        rows([&](const PageRow& row) {
+            const std::size_t rowIndex = at++;
+            if (writeAt < plan.writes.size() && plan.writes[writeAt].row == rowIndex) {
+                shownOf[plan.writes[writeAt++].target.native()] = ShownPath(site, row.page);
+            }
+        });
+    }
+    std::size_t failedRenames = 0;
+    for (const ChangeSet::Failure& failure : failures) {
+        const auto shown = shownOf.find(failure.target.native());
+        outcome.failures.push_back({shown != shownOf.end() ? shown->second : site.shown, failure.reason});
+        if (!beforeRename && shown != shownOf.end()) ++failedRenames;
+    }
+    outcome.written = beforeRename ? 0 : staged - failedRenames;
+    return outcome;
+}
+
+std::vector<fs::path> FoldersOfRows(const SiteFolder& site, const RowSource& rows) {
+    std::set<fs::path> folders;
+    rows([&](const PageRow& row) { folders.insert((site.root / PathFromUtf8(row.page)).parent_path()); });
+    std::vector<fs::path> existing;
+    for (const fs::path& folder : folders) {
+        FileInfo info;
+        std::string error;
+        if (InspectFile(folder, info, error) && info.kind == FileKind::Folder) existing.push_back(folder);
+    }
+    return existing;
+}

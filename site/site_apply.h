@@ -1,0 +1,91 @@
+// Writing a table's blocks into a site's pages: planned page by page, then
+// written all together or not at all, one run at a time.
+#ifndef ZELVORIA_SITE_SITE_APPLY_H
+#define ZELVORIA_SITE_SITE_APPLY_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "change_set.h"
+#include "page_table.h"
+#include "site_folder.h"
+#include "stamp.h"
+
+// Hands each good row of a table to the function given, in table order; the
+// table is read again each time, so that no row is held.
+using RowSource = std::function<void(const std::function<void(const PageRow&)>&)>;
+
+// What the caller is told as the work goes; every member may be left empty.
+struct SiteEvents {
+    std::function<void(std::size_t done, std::size_t total)> progress;
+    std::function<bool()> stopRequested;  // checked between pages, and last just before the first rename
+};
+
+// One site held by this run alone (see FolderLock).
+class SiteLock {
+public:
+    // Takes the site; false with a French reason, busy when another run holds it.
+    bool Take(const SiteFolder& site, bool& busy, std::string& error);
+
+private:
+    FolderLock lock_;
+};
+
+// The French words for a site another run holds.
+std::string SiteBusyMessage();
+
+// What the plan decided for one page of the table.
+struct PagePlanned {
+    const PageRow* row = nullptr;
+    std::string shown;          // the page as messages name it
+    StampResult result;         // outcome, problems, tags taken over; the new bytes are not kept here
+};
+
+// A page to write, as it was when planned.
+struct PlannedWrite {
+    std::size_t row = 0;  // index among the good rows
+    fs::path target;      // resolved
+    std::uint64_t hash = 0;
+    std::uint64_t size = 0;
+};
+
+struct SitePlan {
+    std::vector<PlannedWrite> writes;
+    std::unordered_map<std::size_t, std::string> kept;  // new bytes by good row, within a memory budget
+    std::size_t keptBytes = 0;
+    std::size_t unchanged = 0;
+    std::size_t refused = 0;
+    bool stopped = false;
+};
+
+// Plans every page of the table: reads and stamps each in memory and tells
+// onPage what would happen to it. Nothing is written.
+SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
+                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events = {});
+
+// A page that could not be written, and why (French).
+struct WriteFailure {
+    std::string shown;
+    std::string reason;
+};
+
+struct WriteOutcome {
+    std::size_t written = 0;
+    bool beforeRename = true;  // nothing at all was replaced
+    bool stopped = false;
+    std::vector<WriteFailure> failures;
+};
+
+// Writes a plan: stages every page (each read again and checked unchanged
+// since the plan), flushes them, then renames them over the pages. A failure
+// before the first rename leaves every page as it was.
+WriteOutcome WritePlan(const SiteFolder& site, const RowSource& rows, SitePlan& plan, const SiteEvents& events = {});
+
+// The folders where the table's pages live (existing ones only), for leftover temporaries.
+std::vector<fs::path> FoldersOfRows(const SiteFolder& site, const RowSource& rows);
+
+#endif

@@ -1,0 +1,55 @@
+// A site's folder, opened once: where its pages are, which may be written, and
+// how they are named in messages.
+#ifndef ZELVORIA_SITE_SITE_FOLDER_H
+#define ZELVORIA_SITE_SITE_FOLDER_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+struct SiteFolder {
+    fs::path root;          // as the user gave it
+    std::string shown;      // as the user typed it, UTF-8, for messages
+    char separator = '/';   // the one the user typed, for messages
+    fs::path resolved;      // the folder itself, links followed
+};
+
+// Opens the folder the user named (UTF-8); false with a French reason when it is no folder.
+bool OpenSiteFolder(std::string_view typed, SiteFolder& site, std::string& error);
+
+// A page of the site as messages name it: what the user typed, then the page, one separator.
+std::string ShownPath(const SiteFolder& site, std::string_view page);
+
+// Where a page of the site lives, once checked to stay inside the folder.
+struct PagePlace {
+    fs::path path;      // the page as the table names it
+    fs::path resolved;  // the file really read and written, links followed
+    FileInfo info;      // of the resolved file (kind Missing for a new one)
+};
+
+enum class PlaceRule { MustExist, MayBeNew };
+
+// Finds a page (relative, '/' between folders) in the site; nothing, with a
+// French reason, when it leaves the folder, loops, or is not a regular file.
+std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& page, PlaceRule rule, std::string& why);
+
+// What a walk of the site found.
+struct SiteWalk {
+    std::vector<std::string> pages;     // every .htm and .html file, relative, '/', in the walk's order
+    std::vector<std::string> problems;  // folders that could not be read: "<shown path> : <reason>"
+    std::size_t skipped = 0;            // folders and files left out (hidden, temporary...)
+};
+
+// Every page under the site's folder, in bytewise order of their paths; links
+// to folders are not followed.
+SiteWalk WalkSite(const SiteFolder& site, const std::function<bool()>& stopRequested = {});
+
+// Whether a resolved path lies strictly inside the site's folder.
+bool InsideSite(const SiteFolder& site, const fs::path& resolved);
+
+#endif
