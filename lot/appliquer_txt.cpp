@@ -60,9 +60,11 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
             Complain(tableName + ", ligne " + std::to_string(row.line), "avertissement : " + note);
         }
         if (why.empty()) return;
-        Complain(place ? tableName + ", ligne " + std::to_string(row.line)
-                       : ShownPath(folder, TextFileOf(row.page)) + " (ligne " + std::to_string(row.line) + ")",
-                 why);
+        if (place) {
+            Complain(tableName + ", ligne " + std::to_string(row.line), why);
+        } else {
+            Complain(ShownPath(folder, TextFileOf(row.page)), why + " (ligne " + std::to_string(row.line) + ")");
+        }
         ++refused;
         ok = false;
     });

@@ -137,13 +137,24 @@ bool InspectFile(const fs::path& path, FileInfo& info, std::string& error) {
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+        // A name the system lists but cannot open as a file: a pipe or a device.
+        if (code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_FUNCTION) {
+            info.kind = FileKind::Other;
+            return true;
+        }
         error = SystemReason(code);
         return false;
     }
     info.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     HANDLE handle = OpenForQuery(path);
     if (handle == INVALID_HANDLE_VALUE) {
-        error = LastReason();
+        const DWORD code = GetLastError();
+        // A name the system lists but cannot open as a file: a pipe or a device.
+        if (code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_FUNCTION) {
+            info.kind = FileKind::Other;
+            return true;
+        }
+        error = SystemReason(code);
         return false;
     }
     BY_HANDLE_FILE_INFORMATION about;

@@ -17,6 +17,7 @@ fs::path::string_type Folded(const fs::path& path) {
 
 const char* const kLeavesFolder = "un lien m\xC3\xA8ne hors du dossier du site";
 const char* const kLinkLoop = "boucle de liens";
+const char* const kNotRegularFile = "ce n'est pas un fichier ordinaire (tube, p\xC3\xA9riph\xC3\xA9rique...)";
 
 // Resolves the deepest existing part of path and puts the rest back after it;
 // false with a reason for a loop or a failure other than a missing part.
@@ -112,7 +113,8 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
         if (!ResolveExistingPart(place.path, place.resolved, why)) return std::nullopt;
         break;
     case ResolveFailure::Other:
-        why = error;
+        // Some systems cannot open a pipe or a device even to ask where it is.
+        why = InspectFile(place.path, place.info, why) && place.info.kind == FileKind::Other ? kNotRegularFile : error;
         return std::nullopt;
     }
     if (!InsideSite(site, place.resolved)) {
@@ -125,7 +127,7 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
         return std::nullopt;
     }
     if (place.info.kind == FileKind::Other) {
-        why = "ce n'est pas un fichier ordinaire (tube, p\xC3\xA9riph\xC3\xA9rique...)";
+        why = kNotRegularFile;
         return std::nullopt;
     }
     if (place.info.kind == FileKind::Missing && rule == PlaceRule::MustExist) {

@@ -11,20 +11,7 @@ work=$(mktemp -d /tmp/zelvoria-lot-test.XXXXXX)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work"
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok   $name"; else failed=$((failed + 1)); echo "FAIL $name"; fi
-}
-lot() {  # runs the program; its exit code in $status, its output in out.txt and err.txt
-  $runner "$program" "$@" >out.txt 2>err.txt
-  status=$?
-  tr -d '\r' <err.txt >err.clean
-}
-same_bytes() { cmp -s "$1" "$2" || { echo "  $1 differs from $2:"; diff <(od -c "$1") <(od -c "$2") | head -20; return 1; }; }
-has() { grep -qF -- "$2" "$1" || { echo "  '$2' not in $1:"; head -20 "$1"; return 1; }; }
-status_is() { [ "$status" -eq "$1" ] || { echo "  exit $status, expected $1"; cat err.clean | head -20; return 1; }; }
+. "$tests/lib.sh"
 
 credit='<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->'
 
@@ -185,5 +172,4 @@ if [ -z "$runner" ]; then
   check "a temporary file of an interrupted run is removed" bash -c '[ ! -e site/.zelvoria-0123456789abcdef.tmp ]'
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
