@@ -1,0 +1,127 @@
+// The site library on real files in a fresh folder: what a run does when a
+// page changes under it, when it is asked to stop, and when staging fails.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "site_apply.h"
+#include "site_read.h"
+
+namespace {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class SiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("zelvoria-site-test-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root_ / "a");
+        for (const char* name : {"index.html", "a/un.htm", "a/deux.htm"}) {
+            Write(name, "<html><head>\n<title>x</title>\n</head><body>corps</body></html>\n");
+        }
+        table_ = "page;titre;url;description;mots-cles\n"
+                 "index.html;Accueil;http://www.a.fr;D;K\n"
+                 "a/un.htm;Un;http://www.a.fr/un;D;K\n"
+                 "a/deux.htm;Deux;http://www.a.fr/deux;D;K\n";
+        std::string error;
+        ASSERT_TRUE(OpenSiteFolder(root_.string(), site_, error)) << error;
+    }
+    void TearDown() override {
+        std::error_code code;
+        fs::remove_all(root_, code);
+    }
+    void Write(const std::string& page, const std::string& bytes) {
+        std::ofstream(root_ / page, std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& page) const {
+        std::ifstream in(root_ / page, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    RowSource Rows() const {
+        return [this](const std::function<void(const PageRow&)>& onRow) {
+            ForEachPageRow(table_, onRow, [](const TableMessage&, bool) {});
+        };
+    }
+    // Every file of the site, as "name=bytes" lines: what must not change.
+    std::string Snapshot() const {
+        std::string all;
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            if (entry.is_regular_file()) all += entry.path().string() + "=" + Read(fs::relative(entry.path(), root_).string()) + "\n";
+        }
+        return all;
+    }
+    SitePlan Plan() {
+        SitePlan plan = PlanSite(site_, Rows(), 3, {});
+        EXPECT_EQ(plan.writes.size(), 3u);
+        return plan;
+    }
+
+    fs::path root_;
+    std::string table_;
+    SiteFolder site_;
+};
+
+TEST_F(SiteTest, WritesEveryPageThenNothingTheSecondTime) {
+    SitePlan plan = Plan();
+    const WriteOutcome outcome = WritePlan(site_, Rows(), plan);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.written, 3u);
+    EXPECT_NE(Read("a/un.htm").find("content=\"Un\""), std::string::npos);
+    const SitePlan again = PlanSite(site_, Rows(), 3, {});
+    EXPECT_TRUE(again.writes.empty());
+    EXPECT_EQ(again.unchanged, 3u);
+}
+
+TEST_F(SiteTest, APageChangedAfterPlanningStopsTheRunBeforeAnyRename) {
+    // Planning keeps the new bytes of small pages: the page must still be read again.
+    SitePlan plan = Plan();
+    Write("a/deux.htm", "<html><head>\n<title>edited by hand</title>\n</head><body>corps</body></html>\n");
+    const std::string before = Snapshot();
+    const WriteOutcome outcome = WritePlan(site_, Rows(), plan);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_NE(outcome.failures[0].shown.find("deux.htm"), std::string::npos);
+    EXPECT_NE(outcome.failures[0].reason.find("a chang\xC3\xA9"), std::string::npos);
+    EXPECT_TRUE(outcome.beforeRename);
+    EXPECT_EQ(outcome.written, 0u);
+    EXPECT_EQ(Snapshot(), before);  // the edit kept, no other page written, no temporary file left
+}
+
+TEST_F(SiteTest, AStopBeforeTheFirstRenameLeavesEveryPageAsItWas) {
+    SitePlan plan = Plan();
+    const std::string before = Snapshot();
+    int checks = 0;
+    SiteEvents events;
+    // Asked once every page is staged: the last chance, just before the first rename.
+    events.stopRequested = [&checks]() { return ++checks > 3; };
+    const WriteOutcome outcome = WritePlan(site_, Rows(), plan, events);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_TRUE(outcome.beforeRename);
+    EXPECT_EQ(checks, 4);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(SiteTest, APageThatCannotBeStagedLeavesEveryPageAsItWas) {
+    SitePlan plan = Plan();
+    // The last page's folder becomes a file: its temporary cannot be created.
+    fs::rename(root_ / "a", root_ / "a-moved");
+    Write("a", "not a folder");
+    const std::string before = Snapshot();
+    const WriteOutcome outcome = WritePlan(site_, Rows(), plan);
+    EXPECT_FALSE(outcome.failures.empty());
+    EXPECT_TRUE(outcome.beforeRename);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(SiteTest, ReadingGivesOneRowPerFileUnderItsFirstName) {
+    fs::create_hard_link(root_ / "a/un.htm", root_ / "a/zz.htm");
+    const SiteWalk walk = WalkSite(site_);
+    ASSERT_EQ(walk.pages, (std::vector<std::string>{"a/deux.htm", "a/un.htm", "a/zz.htm", "index.html"}));
+    std::vector<std::string> others;
+    ReadSitePages(site_, walk, [&](const PageRead& read) {
+        if (!read.sameFileAs.empty()) others.push_back(read.page + "=" + read.sameFileAs);
+    });
+    EXPECT_EQ(others, std::vector<std::string>{"a/zz.htm=a/un.htm"});
+}
+
+}  // namespace
