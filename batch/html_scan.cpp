@@ -2,6 +2,8 @@
 // offsets this program needs to rewrite a page without touching other bytes.
 #include "html_scan.h"
 
+#include <cctype>
+
 #include "char_refs.h"
 #include "meta_block.h"
 #include "text.h"
@@ -17,8 +19,9 @@ enum class TextMode { Data, RcData, RawText, ScriptData, PlainText };
 
 TextMode ModeAfter(std::string_view tagName) {
     if (tagName == "title" || tagName == "textarea") return TextMode::RcData;
+    // noscript as browsers read it, with scripts on.
     if (tagName == "style" || tagName == "xmp" || tagName == "iframe" || tagName == "noembed" ||
-        tagName == "noframes")
+        tagName == "noframes" || tagName == "noscript")
         return TextMode::RawText;
     if (tagName == "script") return TextMode::ScriptData;
     if (tagName == "plaintext") return TextMode::PlainText;
@@ -273,11 +276,38 @@ bool AllSpace(std::string_view text) {
     return true;
 }
 
-// Whether text between tags is only white space once its character references (&#32; &Tab;) are read.
-bool AllSpaceText(std::string_view text) {
-    if (text.find('&') == std::string_view::npos) return AllSpace(text);
-    return AllSpace(DecodeCharacterReferences(text, false));
+// How many bytes at the start of text between tags are white space once their
+// character references (&#32; &Tab;) are read.
+std::size_t LeadingSpaceLength(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (IsSpace(text[at])) {
+            ++at;
+            continue;
+        }
+        if (text[at] != '&') break;
+        std::size_t end = at + 1;
+        if (end < text.size() && text[end] == '#') {
+            ++end;
+            const bool hex = end < text.size() && (text[end] == 'x' || text[end] == 'X');
+            if (hex) ++end;
+            while (end < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[end])) != 0
+                                             : text[end] >= '0' && text[end] <= '9'))
+                ++end;
+        } else {
+            while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])) != 0) ++end;
+        }
+        if (end < text.size() && text[end] == ';') ++end;
+        const std::string_view reference = text.substr(at, end - at);
+        const std::string read = DecodeCharacterReferences(reference, false);
+        if (read.empty() || read == reference || !AllSpace(read)) break;
+        at = end;
+    }
+    return at;
 }
+
+// Whether text between tags is only white space once its character references are read.
+bool AllSpaceText(std::string_view text) { return LeadingSpaceLength(text) == text.size(); }
 
 }  // namespace
 
@@ -292,18 +322,31 @@ PageScan ScanPage(std::string_view page) {
     PageScan scan;
     scan.hasBom = page.substr(0, kUtf8Bom.size()) == kUtf8Bom;
     Tokenizer tokenizer(page, scan.hasBom ? kUtf8Bom.size() : 0);
-    // Where the parser stands: before the head, in it, or past it.
-    // Between an explicit </head> and the body, head tags still go into the head.
-    enum class Place { BeforeHead, InHead, BetweenHeadAndBody, AfterHead } place = Place::BeforeHead;
-    scan.headEnd = page.size();
+    // Where the parser stands: before the head, in it, between </head> and the
+    // body (where head tags still go into the head, but comments and text do
+    // not), or in the body, where the scan stops.
+    enum class Place { BeforeHead, InHead, AfterHeadTag, InBody } place = Place::BeforeHead;
     bool rawTextFollows = false;  // the next token is the text of a title, script, style...
     bool titleFollows = false;
     int templateDepth = 0;        // what a template in the head holds stays out of the head
-    for (;;) {
+    std::optional<std::size_t> elementStart;  // the head element whose end tag is awaited, with its name
+    std::string elementName;
+    // The body starts at this token, or at its first byte that is not white space.
+    const auto bodyStartsAt = [&](const Token& token, std::string_view bytes) {
+        const std::size_t begin = token.range.begin + (token.kind == Token::Text ? LeadingSpaceLength(bytes) : 0);
+        if (place != Place::AfterHeadTag) scan.headCloser = ByteRange{begin, token.range.end};
+        scan.headEnd = begin;
+        place = Place::InBody;
+    };
+    while (place != Place::InBody) {
         const Token token = tokenizer.Next();
-        if (token.kind == Token::EndOfFile) break;
+        if (token.kind == Token::EndOfFile) {
+            // A tag cut short by the end of the page is no tag: the page ends where it starts.
+            if (place != Place::AfterHeadTag) scan.headCloser = ByteRange{token.range.begin, token.range.begin};
+            scan.headEnd = token.range.begin;
+            break;
+        }
         const std::string_view bytes = page.substr(token.range.begin, token.range.end - token.range.begin);
-        if (token.kind == Token::Comment && bytes == kCreditComment) scan.creditComments.push_back(token.range);
         if (rawTextFollows) {
             rawTextFollows = false;
             if (titleFollows) scan.titleText = token.range;
@@ -315,51 +358,93 @@ PageScan ScanPage(std::string_view page) {
             tokenizer.SetMode(mode, token.tag.name);
             rawTextFollows = mode != TextMode::Data;
         }
-        if (place == Place::AfterHead) continue;
-
         const std::string_view name = token.tag.name;
         if (templateDepth > 0) {
             if (token.kind == Token::StartTag && name == "template") ++templateDepth;
-            if (token.kind == Token::EndTag && name == "template") --templateDepth;
+            if (token.kind == Token::EndTag && name == "template" && --templateDepth == 0 && place == Place::InHead) {
+                scan.headElements.push_back({*elementStart, token.range.end});
+            }
             continue;
         }
+        const bool headElement = IsOneOf(name, {"meta", "title", "link", "base", "basefont", "bgsound", "noframes",
+                                                "style", "script", "noscript", "template"});
+        if (place == Place::BeforeHead) {
+            if (token.kind == Token::Text && !AllSpaceText(bytes)) {
+                bodyStartsAt(token, bytes);
+            } else if (token.kind == Token::StartTag && name == "head") {
+                scan.headTag = token.tag;
+                place = Place::InHead;
+            } else if (token.kind == Token::StartTag && headElement) {
+                scan.impliedHead = token.range.begin;  // the parser opens the head itself, and this goes in
+                place = Place::InHead;
+            } else if (token.kind == Token::StartTag && name != "html") {
+                bodyStartsAt(token, bytes);
+            } else if (token.kind == Token::EndTag && name == "head") {
+                scan.headCloser = token.range;  // an empty head, opened and closed at once
+                place = Place::AfterHeadTag;
+            } else if (token.kind == Token::EndTag && IsOneOf(name, {"body", "html", "br"})) {
+                bodyStartsAt(token, bytes);
+            }
+            if (place != Place::InHead || scan.headTag) continue;  // the head's first element is read below
+        }
+        const bool inHead = place == Place::InHead;
         switch (token.kind) {
         case Token::Text:
-            if (!AllSpaceText(bytes)) place = Place::AfterHead;  // text before or in the head ends it
+            if (!AllSpaceText(bytes)) bodyStartsAt(token, bytes);
+            break;
+        case Token::Comment:
+            if (!inHead) break;  // after </head>, comments go beside the head
+            if (bytes == kCreditComment) {
+                scan.creditComments.push_back(token.range);
+            } else {
+                scan.headOthers.push_back(token.range);
+            }
             break;
         case Token::StartTag:
-            if (place == Place::BeforeHead) {
-                if (name == "head") {
-                    scan.headTag = token.tag;
-                    place = Place::InHead;
-                } else if (name != "html") {
-                    place = Place::AfterHead;  // the parser makes a head of its own
-                }
-            } else if (name == "meta") {
+            if (!headElement && !IsOneOf(name, {"html", "head"})) {
+                bodyStartsAt(token, bytes);
+                break;
+            }
+            if (name == "noscript" && !inHead) {
+                bodyStartsAt(token, bytes);  // the parser keeps noscript in the head only before </head>
+                break;
+            }
+            if (name == "meta") {
                 scan.metas.push_back(token.tag);
-            } else if (name == "title") {
+            } else if (inHead) {
+                scan.headOthers.push_back(token.range);
+            }
+            if (name == "head" && inHead && scan.impliedHead && !scan.ignoredHeadTag) scan.ignoredHeadTag = token.tag;
+            if (name == "title" && !scan.titleText) {
                 // The first title counts, even one cut short by the end of the page.
-                titleFollows = !scan.titleText;
-                if (titleFollows) scan.titleText = ByteRange{token.range.end, token.range.end};
-            } else if (name == "template") {
-                ++templateDepth;
-            } else if (!IsOneOf(name, {"html", "head", "base", "basefont", "bgsound", "link", "noframes", "style",
-                                       "script"}) &&
-                       !(name == "noscript" && place == Place::InHead)) {
-                place = Place::AfterHead;
+                titleFollows = true;
+                scan.titleText = ByteRange{token.range.end, token.range.end};
+            }
+            if (name == "template") templateDepth = 1;
+            if (!inHead || !headElement) break;
+            if (rawTextFollows || name == "template") {
+                elementStart = token.range.begin;
+                elementName = token.tag.name;
+            } else {
+                scan.headElements.push_back(token.range);
             }
             break;
         case Token::EndTag:
-            if (name == "head" && place != Place::BeforeHead) {
-                if (place == Place::InHead) place = Place::BetweenHeadAndBody;
-            } else if (IsOneOf(name, {"head", "body", "html", "br"})) {
-                place = Place::AfterHead;
+            if (name == "head" && inHead) {
+                scan.headCloser = token.range;
+                place = Place::AfterHeadTag;
+            } else if (IsOneOf(name, {"body", "html", "br"})) {
+                bodyStartsAt(token, bytes);
+            } else if (inHead) {
+                // Any other end tag is ignored by the parser, except the one closing the awaited element.
+                if (elementStart && name == elementName) scan.headElements.push_back({*elementStart, token.range.end});
+                elementStart.reset();
+                scan.headOthers.push_back(token.range);
             }
             break;
         default:
             break;
         }
-        if (place == Place::AfterHead) scan.headEnd = token.range.begin;
     }
     return scan;
 }

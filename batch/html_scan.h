@@ -33,10 +33,16 @@ struct HtmlTag {
 struct PageScan {
     bool hasBom = false;                 // the page starts with a UTF-8 byte order mark
     std::optional<HtmlTag> headTag;      // the head start tag, when the parser takes one from the page
-    std::vector<HtmlTag> metas;          // meta tags of the head, in order
+    std::optional<std::size_t> impliedHead;  // where the parser opens the head itself: at the head's first element
+    std::optional<HtmlTag> ignoredHeadTag;   // a head start tag inside a head the parser opened itself, which it ignores
+    std::vector<ByteRange> headElements; // the head's elements before </head>, start tag to end tag, closed ones only
+    std::vector<HtmlTag> metas;          // meta tags of the head, in order (those after </head> too)
     std::optional<ByteRange> titleText;  // text of the head's first title element
-    std::vector<ByteRange> creditComments;  // comments that are the block's credit comment, anywhere
-    std::size_t headEnd = 0;             // where the head ends (the page's size when it never does)
+    std::vector<ByteRange> creditComments;  // the block's credit comments that are the head's own comments
+    std::vector<ByteRange> headOthers;   // what else the head holds before </head>: tags but metas, other comments
+    ByteRange headCloser;                // what ends the head's own content: its </head> tag, else what starts the body
+                                         // (its first byte that is not white space, for text); empty at the page's end
+    std::size_t headEnd = 0;             // where the body starts (the page's size when it never does)
 };
 
 // Scans a whole page (the bytes must outlive the result's views); the caller owns the result.

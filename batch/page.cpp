@@ -1,5 +1,7 @@
 #include "page.h"
 
+#include <algorithm>
+
 namespace {
 
 // Labels browsers take for the two encodings the program writes.
@@ -33,38 +35,80 @@ std::optional<Encoding> EncodingOfLabel(std::string_view label) {
     return std::nullopt;
 }
 
+std::string ShownMarkup(std::string_view bytes, Encoding encoding) {
+    std::string text;
+    bool space = false;
+    for (const char c : DecodeToUtf8(bytes, encoding)) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            space = true;
+            continue;
+        }
+        if (space && !text.empty()) text += ' ';
+        space = false;
+        text += c;
+    }
+    constexpr std::size_t kShown = 80;
+    if (CountCharacters(text) > kShown) text = std::string(FirstCharacters(text, kShown)) + "\xE2\x80\xA6";
+    return text;
+}
+
 PageFacts ExaminePage(std::string_view page) {
     PageFacts facts;
     facts.scan = ScanPage(page);
+    const PageScan& scan = facts.scan;
     facts.lineEnd = FirstLineEnd(page);
-    if (!facts.scan.headTag) facts.problems.push_back("pas de balise <head> (ou du contenu avant elle)");
-
-    const std::size_t credits = facts.scan.creditComments.size();
-    if (credits == 2) {
-        facts.block = ByteRange{facts.scan.creditComments[0].begin, facts.scan.creditComments[1].end};
-    } else if (credits % 2 == 1) {
-        facts.problems.push_back("bloc Zelvoria non ferm\xC3\xA9 (" + std::to_string(credits) +
-                                 " commentaires de cr\xC3\xA9" "dit)");
-    } else if (credits > 2) {
-        facts.problems.push_back("plusieurs blocs Zelvoria (" + std::to_string(credits / 2) + ")");
-    }
 
     std::optional<std::string> declared;
-    for (const HtmlTag& meta : facts.scan.metas) {
-        const std::optional<std::string> label = DeclaredCharset(meta);
-        if (!label) continue;
-        if (!declared) declared = label;
-        if (!facts.InBlock(meta.range) && !facts.declarationEnd) facts.declarationEnd = meta.range.end;
+    for (const HtmlTag& meta : scan.metas) {
+        if (!declared) declared = DeclaredCharset(meta);
     }
-    if (facts.scan.hasBom) {
+    if (scan.hasBom) {
         facts.encoding = Encoding::Utf8;
     } else if (declared) {
-        if (const std::optional<Encoding> encoding = EncodingOfLabel(*declared)) {
-            facts.encoding = *encoding;
+        if (const std::optional<Encoding> encoding = EncodingOfLabel(*declared)) facts.encoding = *encoding;
+    } else if (IsValidUtf8(page) && std::any_of(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; })) {
+        facts.encoding = Encoding::Utf8;  // undeclared, but nothing else would read as text
+    }
+    const auto shown = [&](const ByteRange& range) {
+        return Guillemets(ShownMarkup(page.substr(range.begin, range.end - range.begin), facts.encoding));
+    };
+
+    if (!scan.headTag && !scan.impliedHead) {
+        std::string problem = "pas de balise <head> ni de balise de t\xC3\xAAte";
+        if (scan.headCloser.end > scan.headCloser.begin) problem += " avant " + shown(scan.headCloser);
+        facts.problems.push_back(problem);
+    }
+    const std::size_t credits = scan.creditComments.size();
+    if (credits == 1) {
+        std::string problem = "bloc Zelvoria non ferm\xC3\xA9 : un seul commentaire de cr\xC3\xA9" "dit dans la t\xC3\xAAte";
+        if (scan.headCloser.end > scan.headCloser.begin) problem += ", qui se termine \xC3\xA0 " + shown(scan.headCloser);
+        facts.problems.push_back(problem);
+    } else if (credits > 2) {
+        facts.problems.push_back("plusieurs blocs Zelvoria dans la t\xC3\xAAte (" + std::to_string(credits) +
+                                 " commentaires de cr\xC3\xA9" "dit, un bloc en a deux)");
+    } else if (credits == 2) {
+        const ByteRange block{scan.creditComments[0].begin, scan.creditComments[1].end};
+        // Whatever a person put between the two, but metas and white space, would be lost with the old block.
+        const auto inside = std::find_if(scan.headOthers.begin(), scan.headOthers.end(), [&](const ByteRange& other) {
+            return other.begin > block.begin && other.end < block.end;
+        });
+        if (inside == scan.headOthers.end()) {
+            facts.block = block;
         } else {
-            facts.problems.push_back("encodage " + Guillemets(*declared) +
-                                     " non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");
+            facts.problems.push_back("le bloc Zelvoria contient " + shown(*inside) +
+                                     " : seules des balises <meta> y ont leur place");
         }
+    }
+
+    if (declared && !scan.hasBom && !EncodingOfLabel(*declared)) {
+        facts.problems.push_back("encodage " + Guillemets(*declared) +
+                                 " non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");
+    }
+    for (const HtmlTag& meta : scan.metas) {
+        // Only before </head> does what follows a tag stay in the head.
+        if (meta.range.end > scan.headCloser.begin || facts.InBlock(meta.range) || !DeclaredCharset(meta)) continue;
+        facts.declarationEnd = meta.range.end;
+        break;
     }
     return facts;
 }

@@ -14,8 +14,8 @@ struct PageFacts {
     PageScan scan;
     Encoding encoding = Encoding::Windows1252;
     std::vector<std::string> problems;        // why the page is refused; French, UTF-8
-    std::optional<ByteRange> block;           // the block, first to last credit comment
-    std::optional<std::size_t> declarationEnd;  // end of the page's own encoding declaration, outside the block
+    std::optional<ByteRange> block;           // the block, first to last credit comment, both in the head
+    std::optional<std::size_t> declarationEnd;  // end of the page's own encoding declaration in the head, outside the block
     std::string_view lineEnd = "\n";          // the page's first line end
 
     bool Refused() const { return !problems.empty(); }
@@ -29,7 +29,8 @@ PageFacts ExaminePage(std::string_view page);
 // The encoding an encoding label names, when the program handles it.
 std::optional<Encoding> EncodingOfLabel(std::string_view label);
 
-
+// Bytes of the page as a message shows them: UTF-8, on one line, cut after 80 characters; the caller owns the text.
+std::string ShownMarkup(std::string_view bytes, Encoding encoding);
 
 // A tag the block writes, and the table column it comes from.
 struct BlockTag {
@@ -50,4 +51,5 @@ inline constexpr BlockTag kBlockTags[] = {
 
 // The block's tag that a meta tag of the page stands for, or null.
 const BlockTag* BlockTagOf(const HtmlTag& meta);
+
 #endif

@@ -1,6 +1,7 @@
 #include "stamp.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "form_fields.h"
 #include "meta_block.h"
@@ -62,10 +63,7 @@ bool ColumnIsEmpty(const PageForm& form, std::string_view column) {
 
 // The tag as the report shows it, such as <meta name="Description">, in UTF-8.
 std::string Describe(std::string_view page, const HtmlTag& meta, Encoding encoding) {
-    std::string text = DecodeToUtf8(page.substr(meta.range.begin, meta.range.end - meta.range.begin), encoding);
-    constexpr std::size_t kShown = 80;
-    if (CountCharacters(text) > kShown) text = std::string(FirstCharacters(text, kShown)) + "\xE2\x80\xA6";
-    return text;
+    return ShownMarkup(page.substr(meta.range.begin, meta.range.end - meta.range.begin), encoding);
 }
 
 }  // namespace
@@ -104,25 +102,12 @@ std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool
 
 namespace {
 
-// One pass of StampPage: the block in, the head's own tags out, as the page is scanned now.
-// headEndedInBlock tells whether the head ended inside the page's old block.
-StampResult StampOnce(std::string_view page, const PageForm& form, bool& headEndedInBlock) {
-    StampResult result;
-    const PageFacts facts = ExaminePage(page);
-    headEndedInBlock = facts.block && facts.scan.headEnd >= facts.block->begin && facts.scan.headEnd < facts.block->end;
-    result.problems = facts.problems;
-    if (facts.Refused()) return result;
-
-    std::string problem;
-    const std::optional<PageForm> encoded = EncodeForm(form, facts.encoding, true, &problem);
-    if (!encoded) {
-        result.problems.push_back(problem + " (encodage de la page)");
-        return result;
-    }
+// The new block as the page holds it: in its encoding, with its line ends, one after the last line too.
+std::string PageBlock(const PageForm& encoded, const PageFacts& facts) {
     const std::string_view charset = facts.declarationEnd ? ""
                                      : facts.encoding == Encoding::Utf8 ? "utf-8"
                                                                         : "iso-8859-1";
-    std::string block = BuildMetaBlock(*encoded, charset);
+    std::string block = BuildMetaBlock(encoded, charset);
     if (facts.lineEnd != "\r\n") {
         // No value holds a line break, so every CR LF of the block is one of its line ends.
         std::string converted;
@@ -136,31 +121,98 @@ StampResult StampOnce(std::string_view page, const PageForm& form, bool& headEnd
         block = std::move(converted);
     }
     block += facts.lineEnd;
+    return block;
+}
+
+// Where a new block goes: after the page's encoding declaration, else after the
+// head start tag; in a head the parser opens itself, after the head tag it ignores
+// there, else after the first element the stamping keeps (a comment before the
+// head's first element would stand outside the head). Nothing when no such place.
+std::optional<std::size_t> Anchor(const PageFacts& facts, const std::vector<ByteRange>& goes) {
+    if (facts.declarationEnd) return facts.declarationEnd;
+    if (facts.scan.headTag) return facts.scan.headTag->range.end;
+    if (facts.scan.ignoredHeadTag) return facts.scan.ignoredHeadTag->range.end;
+    for (const ByteRange& element : facts.scan.headElements) {
+        const bool removed = std::any_of(goes.begin(), goes.end(),
+                                         [&](const ByteRange& tag) { return tag.begin == element.begin; });
+        if (!removed) return element.end;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+StampResult StampPage(std::string_view page, const PageForm& form) {
+    StampResult result;
+    const PageFacts facts = ExaminePage(page);
+    result.problems = facts.problems;
+    if (facts.Refused()) return result;
+
+    std::string problem;
+    const std::optional<PageForm> encoded = EncodeForm(form, facts.encoding, true, &problem);
+    if (!encoded) {
+        result.problems.push_back(problem + " (encodage de la page)");
+        return result;
+    }
+    const std::string block = PageBlock(*encoded, facts);
 
     std::vector<Edit> edits;
+    std::vector<ByteRange> goes;  // the page's own tags the block takes over
+    const auto lostWithEmptyColumn = [&](const HtmlTag& meta, const BlockTag& tag) {
+        if (!ColumnIsEmpty(form, tag.column)) return;
+        result.warnings.push_back(Describe(page, meta, facts.encoding) + " dispara\xC3\xAEt alors que la colonne " +
+                                  Guillemets(tag.column) + " est vide : sa valeur sera perdue");
+    };
+    bool blockTagSeen[std::size(kBlockTags)] = {};
+    bool declarationSeen = false;
+    for (const HtmlTag& meta : facts.scan.metas) {
+        const BlockTag* tag = BlockTagOf(meta);
+        const bool declaration = DeclaredCharset(meta).has_value();
+        if (facts.InBlock(meta.range)) {
+            // The old block goes as a whole. A tag the new block writes again goes unsaid;
+            // one it drops, or one a block never holds or holds twice (added by hand), is listed.
+            bool* seen = declaration ? &declarationSeen
+                         : tag != nullptr ? &blockTagSeen[static_cast<std::size_t>(tag - kBlockTags)]
+                                          : nullptr;
+            const bool firstOfItsKind = seen != nullptr && !*seen;
+            if (seen != nullptr) *seen = true;
+            if (firstOfItsKind && (tag == nullptr || !ColumnIsEmpty(form, tag->column))) continue;
+            result.removed.push_back(Describe(page, meta, facts.encoding));
+            if (tag != nullptr) {
+                lostWithEmptyColumn(meta, *tag);
+            } else if (!declaration) {
+                result.warnings.push_back(Describe(page, meta, facts.encoding) +
+                                          " dispara\xC3\xAEt avec l'ancien bloc, qui n'\xC3\xA9" "crit pas cette "
+                                          "balise : sa valeur sera perdue");
+            }
+            continue;
+        }
+        // The page's encoding declaration stays, whatever other attribute it has.
+        if (tag == nullptr || declaration) continue;
+        goes.push_back(meta.range);
+        edits.push_back({RemovalOf(page, meta.range), ""});
+        result.removed.push_back(Describe(page, meta, facts.encoding));
+        lostWithEmptyColumn(meta, *tag);
+    }
+
     if (facts.block) {
         const std::size_t end = facts.block->end + LineEndLength(page, facts.block->end);
         edits.push_back({{facts.block->begin, end}, block});
     } else {
-        const std::size_t anchor = facts.declarationEnd.value_or(facts.scan.headTag->range.end);
-        std::size_t after = anchor;
+        const std::optional<std::size_t> anchor = Anchor(facts, goes);
+        if (!anchor) {
+            StampResult refused;
+            refused.problems.push_back("pas de balise <head>, et la t\xC3\xAAte que le navigateur ouvre de lui-m\xC3\xAAme "
+                                       "ne garde aucune balise apr\xC3\xA8s laquelle placer le bloc : ajoutez <head>");
+            return refused;
+        }
+        std::size_t after = *anchor;
         while (after < page.size() && IsBlank(page[after])) ++after;
         const std::size_t endLength = LineEndLength(page, after);
         if (endLength > 0) {
             edits.push_back({{after + endLength, after + endLength}, block});
         } else {
-            edits.push_back({{anchor, anchor}, std::string(facts.lineEnd) + block});
-        }
-    }
-    for (const HtmlTag& meta : facts.scan.metas) {
-        const BlockTag* tag = BlockTagOf(meta);
-        // The page's encoding declaration stays, whatever other attribute it has.
-        if (tag == nullptr || facts.InBlock(meta.range) || DeclaredCharset(meta)) continue;
-        edits.push_back({RemovalOf(page, meta.range), ""});
-        result.removed.push_back(Describe(page, meta, facts.encoding));
-        if (ColumnIsEmpty(form, tag->column)) {
-            result.warnings.push_back(Describe(page, meta, facts.encoding) + " dispara\xC3\xAEt alors que la colonne " +
-                                      Guillemets(tag->column) + " est vide : sa valeur sera perdue");
+            edits.push_back({{*anchor, *anchor}, std::string(facts.lineEnd) + block});
         }
     }
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
@@ -183,23 +235,6 @@ StampResult StampOnce(std::string_view page, const PageForm& form, bool& headEnd
     } else {
         result.outcome = facts.block ? StampOutcome::Replaced : StampOutcome::NewBlock;
         result.page = std::move(stamped);
-    }
-    return result;
-}
-
-}  // namespace
-
-StampResult StampPage(std::string_view page, const PageForm& form) {
-    bool headEndedInBlock = false;
-    StampResult result = StampOnce(page, form, headEndedInBlock);
-    if (result.outcome != StampOutcome::Replaced || !headEndedInBlock) return result;
-    // The old block held markup that ended the head early; with the new block
-    // in its place more of the page is head, whose tags the block takes over too.
-    StampResult again = StampOnce(result.page, form, headEndedInBlock);
-    if (again.outcome == StampOutcome::Replaced) {
-        result.page = std::move(again.page);
-        result.removed.insert(result.removed.end(), again.removed.begin(), again.removed.end());
-        result.warnings.insert(result.warnings.end(), again.warnings.begin(), again.warnings.end());
     }
     return result;
 }

@@ -63,6 +63,11 @@ OracleHead ParseHeadWithOracle(std::string_view utf8Document) {
         gumbo_parse_with_options(&kGumboDefaultOptions, parsed.data(), parsed.size()));
     if (!output || output->root == nullptr) return result;
 
+    const std::size_t skipped = static_cast<std::size_t>(parsed.data() - buffer);
+    const GumboNode* body = FirstChildElement(output->root, GUMBO_TAG_BODY);
+    if (body == nullptr) body = FirstChildElement(output->root, GUMBO_TAG_FRAMESET);
+    result.bodyStart = body == nullptr ? utf8Document.size() : skipped + body->v.element.start_pos.offset;
+
     const GumboNode* head = FirstChildElement(output->root, GUMBO_TAG_HEAD);
     if (head == nullptr) return result;
 
@@ -78,6 +83,10 @@ OracleHead ParseHeadWithOracle(std::string_view utf8Document) {
     const GumboVector& children = head->v.element.children;
     for (unsigned i = 0; i < children.length; ++i) {
         const GumboNode* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type == GUMBO_NODE_COMMENT) {
+            result.comments.push_back({skipped + child->v.text.start_pos.offset, child->v.text.text});
+            continue;
+        }
         if (child->type != GUMBO_NODE_ELEMENT || child->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
         if (child->v.element.tag == GUMBO_TAG_META) {
             result.metas.push_back(MetaOf(child));

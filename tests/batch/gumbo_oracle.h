@@ -19,12 +19,19 @@ struct OracleMeta {
     std::vector<OracleAttribute> attributes;  // source order; a repeated name keeps its first value
 };
 
+struct OracleComment {
+    std::size_t offset = 0;  // where its "<!--" stands in the input
+    std::string text;        // what it holds, between "<!--" and "-->"
+};
+
 struct OracleHead {
     bool hasStartTag = false;      // the head element came from a real <head> start tag in the source (not implied)
     std::size_t startTagEnd = 0;   // offset just past that start tag's '>' in the input
     std::vector<OracleMeta> metas; // meta elements that are children of head, in document order
     bool hasTitle = false;         // head has a title element child
     std::string titleText;         // the first one's text, decoded, whitespace as written (CR LF read as LF)
+    std::vector<OracleComment> comments;  // comment children of head, in document order
+    std::size_t bodyStart = 0;     // where the body (or frameset) starts: its start tag, or what made the parser open it
 };
 
 // Parses a whole document with the real parser and reports its head; the caller owns the result.

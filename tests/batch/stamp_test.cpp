@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extract.h"
+#include "form_fields.h"
 #include "meta_block.h"
 #include "stamp.h"
 
@@ -88,7 +90,6 @@ TEST(StampPage, WhereTheBlockGoes) {
 }
 
 TEST(StampPage, PagesOwnTagsTakenOver) {
-    const std::string old = std::string(kCreditComment) + "\n<p>\n" + std::string(kCreditComment) + "\n";
     ExpectStamped({
         {"alone on its line: the whole line goes",
          "<head>\n<title>T</title>\n \t<meta name=\"description\" content=\"old\">\t\n<link rel=x>\n",
@@ -110,31 +111,126 @@ TEST(StampPage, PagesOwnTagsTakenOver) {
          "<head>\n" + Block("iso-8859-1") + "</head><body><meta name=Description content=x>\n", {}, 0},
         {"after </head>, still the head's", "<head>\n</head>\n<meta name=Title content=x>\n<body>",
          StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + "</head>\n<body>", {"<meta name=Title content=x>"}, 0},
-        {"an old block that ended the head early", "<head>\n" + old + "<meta name=Copyright content=x>\n",
-         StampOutcome::Replaced, "<head>\n" + Block("iso-8859-1"), {"<meta name=Copyright content=x>"}, 1},
         {"named in the page's encoding, reported in UTF-8", "<head>\n<meta name=Reply-to content=\"\xE9t\xE9\">\n",
          StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1"), {"<meta name=Reply-to content=\"\xC3\xA9t\xC3\xA9\">"},
          1},
     });
 }
 
+// Pages as old sites hold them: upper-case tags, CR LF, Windows-1252, no head
+// tag, pages saved by site copiers, credit comments in footers, blocks edited by hand.
+TEST(StampPage, OldSites) {
+    const std::string c(kCreditComment);
+    ExpectStamped({
+        {"upper case, CR LF, Windows-1252, no head tag: after the first tag kept",
+         "<HTML>\r\n<TITLE>Caf\xE9</TITLE>\r\n<META NAME=\"Description\" CONTENT=\"Vieille\">\r\n<BODY BGCOLOR=white>\r\n"
+         "<P>cr\xE8me</P>\r\n</BODY>\r\n</HTML>\r\n",
+         StampOutcome::NewBlock,
+         "<HTML>\r\n<TITLE>Caf\xE9</TITLE>\r\n" + Block("iso-8859-1", "\r\n") +
+             "<BODY BGCOLOR=white>\r\n<P>cr\xE8me</P>\r\n</BODY>\r\n</HTML>\r\n",
+         {"<META NAME=\"Description\" CONTENT=\"Vieille\">"}, 0},
+        {"saved by a site copier: after its declaration, before <html><head>",
+         "<meta charset=\"utf-8\"><title>\xC3\x89t\xC3\xA9</title><html><head>\n<meta name=\"keywords\" content=\"vieux\">\n"
+         "</head><body>x</body></html>\n",
+         StampOutcome::NewBlock,
+         "<meta charset=\"utf-8\">\n" + Block("") + "<title>\xC3\x89t\xC3\xA9</title><html><head>\n</head><body>x</body></html>\n",
+         {"<meta name=\"keywords\" content=\"vieux\">"}, 0},
+        {"a head tag the parser ignores, after a title: after it",
+         "<title>T</title>\n<html>\n<head>\n<link rel=stylesheet href=s.css>\n</head>\n<body>x", StampOutcome::NewBlock,
+         "<title>T</title>\n<html>\n<head>\n" + Block("iso-8859-1") + "<link rel=stylesheet href=s.css>\n</head>\n<body>x",
+         {}, 0},
+        {"no head tag, its first tag taken over: after the next one",
+         "<meta name=Title content=Vieux>\n<link rel=icon href=i.ico>\n<body>", StampOutcome::NewBlock,
+         "<link rel=icon href=i.ico>\n" + Block("iso-8859-1") + "<body>", {"<meta name=Title content=Vieux>"}, 0},
+        {"taken-over tags only before <html><head>: the head tag counts once they go",
+         "<meta name=keywords content=x>\n<html><head>\n<title>T</title>", StampOutcome::NewBlock,
+         "<html><head>\n" + Block("iso-8859-1") + "<title>T</title>", {"<meta name=keywords content=x>"}, 0},
+        {"a credit comment in the footer stays where it is",
+         "<html><head>\n<title>T</title>\n</head>\n<body>\n<p>x</p>\n<div class=pied>" + c + "</div>\n</body></html>",
+         StampOutcome::NewBlock,
+         "<html><head>\n" + Block("iso-8859-1") + "<title>T</title>\n</head>\n<body>\n<p>x</p>\n<div class=pied>" + c +
+             "</div>\n</body></html>",
+         {}, 0},
+        {"the head's block replaced, a pair in the footer left alone",
+         "<head>\n" + c + "\n<meta name=\"Title\" content=\"Ancien\">\n" + c + "\n</head>\n<body>" + c +
+             "\n<p>Fait avec Zelvoria</p>\n" + c + "\n",
+         StampOutcome::Replaced,
+         "<head>\n" + Block("iso-8859-1") + "</head>\n<body>" + c + "\n<p>Fait avec Zelvoria</p>\n" + c + "\n", {}, 0},
+        {"credit comments after </head> are not the block; a meta there is the head's",
+         "<head>\n</head>\n" + c + "\n<meta name=Title content=x>\n" + c + "\n<body>", StampOutcome::NewBlock,
+         "<head>\n" + Block("iso-8859-1") + "</head>\n" + c + "\n" + c + "\n<body>", {"<meta name=Title content=x>"}, 0},
+        {"metas added by hand in the block: taken over and listed",
+         "<head>\n" + c + "\n<meta name=\"Title\" content=\"Ancien\">\n<meta name=\"Author\" content=\"Moi\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width\">\n<meta name=\"Title\" content=\"Doublon\">\n" + c +
+             "\n</head>",
+         StampOutcome::Replaced, "<head>\n" + Block("iso-8859-1") + "</head>",
+         {"<meta name=\"Author\" content=\"Moi\">", "<meta name=\"viewport\" content=\"width=device-width\">",
+          "<meta name=\"Title\" content=\"Doublon\">"},
+         2},
+    });
+}
+
+// Values longer than the window takes are written whole, read back whole, and stamp to the same page.
+TEST(StampPage, LongValuesWrittenWholeAndReadBack) {
+    PageForm form = SampleForm();
+    form.url = "http://www.exemple.fr/" + std::string(278, 'u');  // 300 characters
+    form.author = "L\xC3\xA9" "a " + std::string(77, 'a');        // 80 characters
+    form.category = std::string(45, 'c');
+    form.email = std::string(60, 'e') + "@exemple.fr";
+    form.copyright = "\xC2\xA9 " + std::string(150, 'r');
+    form.revisitDays = "1234567890123";
+    form.robots = RobotsChoice::FirstPageOnly;
+    form.language = LanguageChoice::English;
+    const std::string pages[] = {
+        "<head>\n<meta charset=\"utf-8\">\n<title>T</title>\n",
+        "<HTML>\r\n<HEAD><TITLE>Caf\xE9</TITLE></HEAD>\r\n",
+        "<html>\n<title>\xC3\xA9t\xC3\xA9</title>\n<body>",
+        "<head>\n" + Block("iso-8859-1"),
+    };
+    for (const std::string& page : pages) {
+        const StampResult stamped = StampPage(page, form);
+        ASSERT_NE(stamped.outcome, StampOutcome::Refused) << page << ::testing::PrintToString(stamped.problems);
+        const ExtractedPage extracted = ExtractPage(stamped.page);
+        ASSERT_TRUE(extracted.problems.empty()) << page;
+        EXPECT_TRUE(extracted.fromBlock) << page;
+        for (const FormTextField& field : kFormTextFields) {
+            EXPECT_EQ(extracted.form.*field.member, form.*field.member) << page << ": " << field.column;
+        }
+        EXPECT_EQ(extracted.form.robots, form.robots) << page;
+        EXPECT_EQ(extracted.form.language, form.language) << page;
+        EXPECT_EQ(StampPage(stamped.page, form).outcome, StampOutcome::Unchanged) << page;
+    }
+}
+
 TEST(StampPage, ValuesInThePagesEncoding) {
     PageForm form = SampleForm();
     form.description = "\xC3\x89t\xC3\xA9 \xE2\x82\xAC \xC5\x92uvre";  // Été € Œuvre
+    const std::string windows = "\xC9t\xE9 \x80 \x8Cuvre";
     const struct {
         const char* name;
         std::string page;
         std::string description;  // as the stamped page holds it
+        std::string_view charset;  // on the block's content-type line, empty when it has none
     } cases[] = {
-        {"nothing declared: Windows-1252", "<head>\n", "\xC9t\xE9 \x80 \x8Cuvre"},
-        {"iso-8859-1 declared: Windows-1252", "<head>\n<meta charset=iso-8859-1>\n", "\xC9t\xE9 \x80 \x8Cuvre"},
-        {"utf-8 declared", "<head>\n<meta charset=utf-8>\n", form.description},
-        {"BOM", "\xEF\xBB\xBF<head>\n", form.description},
+        {"nothing declared: Windows-1252", "<head>\n", windows, "iso-8859-1"},
+        {"iso-8859-1 declared: Windows-1252", "<head>\n<meta charset=iso-8859-1>\n", windows, ""},
+        {"utf-8 declared", "<head>\n<meta charset=utf-8>\n", form.description, ""},
+        {"BOM", "\xEF\xBB\xBF<head>\n", form.description, "utf-8"},
+        {"nothing declared, UTF-8 accents: UTF-8", "<head>\n<title>\xC3\xA9t\xC3\xA9</title>\n", form.description,
+         "utf-8"},
+        {"nothing declared, a UTF-8 sign in the body: UTF-8", "<head>\n</head><p>\xE2\x82\xAC</p>", form.description,
+         "utf-8"},
+        {"nothing declared, Windows-1252 accents: Windows-1252", "<head>\n<title>\xE9t\xE9</title>\n", windows,
+         "iso-8859-1"},
+        {"nothing declared, bytes that are no UTF-8: Windows-1252", "<head>\n<title>\xC3\xA9t\xE9</title>\n",
+         windows, "iso-8859-1"},
     };
     for (const auto& c : cases) {
         const StampResult result = StampPage(c.page, form);
         ASSERT_EQ(result.outcome, StampOutcome::NewBlock) << c.name;
         EXPECT_NE(result.page.find("<meta name=\"Description\" content=\"" + c.description + "\">"), std::string::npos)
+            << c.name;
+        EXPECT_EQ(result.page.find("charset=" + std::string(c.charset) + "\">") != std::string::npos, !c.charset.empty())
             << c.name;
         EXPECT_EQ(StampPage(result.page, form).outcome, StampOutcome::Unchanged) << c.name;
     }
@@ -153,6 +249,19 @@ TEST(StampPage, Refusals) {
         {"unsupported declared encoding", "<head><meta charset=\"shift_jis\">", SampleForm(), "shift_jis"},
         {"no head", "<p>Bonjour</p>", SampleForm(), "<head>"},
         {"unclosed block", "<head>\n" + std::string(kCreditComment) + "\n", SampleForm(), "non ferm"},
+        {"a link added by hand in the block",
+         "<head>\n" + std::string(kCreditComment) + "\n<meta name=\"Title\" content=\"T\">\n<LINK REL=stylesheet "
+         "HREF=\"site.css\">\n" + std::string(kCreditComment) + "\n</head>",
+         SampleForm(), "contient \xC2\xAB <LINK REL=stylesheet HREF=\"site.css\"> \xC2\xBB"},
+        {"a block holding markup that ends the head",
+         "<head>\n" + std::string(kCreditComment) + "\n<p>\n" + std::string(kCreditComment) +
+             "\n<meta name=Copyright content=x>\n",
+         SampleForm(), "qui se termine \xC3\xA0 \xC2\xAB <p> \xC2\xBB"},
+        {"the head closed inside the block",
+         "<head>\n" + std::string(kCreditComment) + "\n</head>\n" + std::string(kCreditComment) + "\n<body>",
+         SampleForm(), "\xC2\xAB </head> \xC2\xBB"},
+        {"no head tag, and nothing kept in the head the parser opens",
+         "<meta name=Description content=x>\n<p>Texte</p>", SampleForm(), "ajoutez <head>"},
     };
     for (const auto& c : cases) {
         const StampResult result = StampPage(c.page, c.form);
