@@ -476,7 +476,8 @@ TEST(Text, NaturalLess) {
     for (const std::string& a : pages) {
         EXPECT_FALSE(NaturalLess(a, a)) << a;
         for (const std::string& b : pages) {
-            EXPECT_EQ(NaturalLess(a, b) + NaturalLess(b, a) + (a == b), 1) << a << " " << b;
+            EXPECT_EQ(static_cast<int>(NaturalLess(a, b)) + static_cast<int>(NaturalLess(b, a)) + static_cast<int>(a == b), 1)
+                << a << " " << b;
             for (const std::string& c : pages) {
                 if (NaturalLess(a, b) && NaturalLess(b, c)) {
                     EXPECT_TRUE(NaturalLess(a, c)) << a << " " << b << " " << c;
