@@ -4,6 +4,8 @@
 #include "csv.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -96,6 +98,13 @@ LineEncodings ScanLines(std::string_view text) {
     };
     const std::size_t size = text.size();
     for (std::size_t at = 0; at < size;) {
+        // Runs of ASCII without a line end or NUL, the common case, eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (at + 8 <= size && (std::memcpy(&eight, text.data() + at, 8),
+                               ((eight | (eight - 0x0E0E0E0E0E0E0E0Eu)) & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x80) {
             const std::size_t length = Utf8CharacterLength(text, at);
