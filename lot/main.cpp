@@ -28,12 +28,13 @@ const char kHelp[] =
     "  zelvoria-lot appliquer TABLEAU.csv --txt DOSSIER\n"
     "      \xC3\x89" "crit pour chaque ligne DOSSIER/<page>.txt, octet pour octet le fichier qu'enregistre la fen\xC3\xAAtre.\n"
     "\n"
-    "Le tableau : CSV (s\xC3\xA9parateur , ou ;), UTF-8 ou Windows-1252, une ligne d'en-t\xC3\xAAte nommant\n"
+    "Le tableau : CSV (s\xC3\xA9parateur , ou ;) en UTF-8 ou Windows-1252, ou texte Unicode (UTF-16 avec BOM,\n"
+    "s\xC3\xA9parateur tabulation), une ligne d'en-t\xC3\xAAte nommant\n"
     "les colonnes page, titre, url, description, mots-cles (obligatoires), categorie, auteur, email,\n"
     "copyright, revisite, robots (toutes, premiere), langue (fr, en), sans-cache et sans-historique (oui, non).\n"
     "\n"
-    "Code de sortie : 0 tout est fait ; 1 une ligne ou une page pose probl\xC3\xA8me ; 2 ligne de commande\n"
-    "ou tableau illisible.\n"
+    "Code de sortie : 0 tout est fait ; 1 une ligne ou une page pose probl\xC3\xA8me ; 2 ligne de commande,\n"
+    "tableau illisible ou site d\xC3\xA9j\xC3\xA0 en cours d'\xC3\xA9" "criture par une autre ex\xC3\xA9" "cution.\n"
     "\n"
     "Options : -h, --help (cette aide) ; --version.\n";
 
