@@ -196,7 +196,10 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     }
 
     if (facts.block) {
-        const std::size_t end = facts.block->end + LineEndLength(page, facts.block->end);
+        // The line end the block was written with, even a lone CR before the page's own LF.
+        std::size_t end = facts.block->end;
+        end += page.compare(end, facts.lineEnd.size(), facts.lineEnd) == 0 ? facts.lineEnd.size()
+                                                                            : LineEndLength(page, end);
         edits.push_back({{facts.block->begin, end}, block});
     } else {
         const std::optional<std::size_t> anchor = Anchor(facts, goes);

@@ -22,6 +22,9 @@ const std::string_view kDecodingPages[] = {
     "<META NAME=keywords CONTENT='caf&eacute;,&#x20AC;,&euro;'></head></html>",
     "<head><meta name=author content=\"&copy=2 &copy &notit; &amp\"><title>A &lt;b&gt; &nbsp;B</title></head>",
     "<head>\n<meta name=\"Title\" content=\"Ligne 1\r\nLigne 2\"><meta name=\"description\" content=\"&#128; &#x92;\">",
+    "<meta name=\"Description\" content=\"Caf&eacute;\"><title>Th&eacute;</title><html><head>"
+    "<meta name=keywords content='a&amp;b'></head><body>x",
+    "<!DOCTYPE html>\n<TITLE> Sans &lt;head&gt; </TITLE>\n<META NAME=Author CONTENT=\"L&eacute;a\">\n<P>texte",
 };
 
 TEST(ExtractPage, DecodedValuesAgreeWithGumbo) {
@@ -70,6 +73,19 @@ TEST(ExtractPage, ValuesComeFromTheBlockElseFromThePageOwnTags) {
              "<meta name=\"Robot\" content=\"index,follow,all\">\n<meta http-equiv=\"Cache-Control\" content=\"no-cache\">\n" +
              kCredit + "\n<title>ignor\xC3\xA9</title>",
          "B", "bloc", "", "", RobotsChoice::AllPages, LanguageChoice::None, false, true, true, {}},
+        {"a head the parser opens itself, upper case",
+         "<HTML>\r\n<TITLE>Caf&eacute;</TITLE>\r\n<META NAME=\"Description\" CONTENT=\"D\">\r\n<BODY>x", "Caf\xC3\xA9",
+         "D", "", "", RobotsChoice::None, LanguageChoice::None, false, false, false, {}},
+        {"a block in a head the parser opens itself",
+         "<title>ignor\xC3\xA9</title>\n" + kCredit + "\n<meta name=\"Title\" content=\"B\">\n" + kCredit + "\n<body>",
+         "B", "", "", "", RobotsChoice::None, LanguageChoice::None, false, false, true, {}},
+        {"credit comments in the footer: the page's own tags",
+         "<head><title>T</title><meta name=description content=\"propre\"></head><body><p>x</p>" + kCredit +
+             "<meta name=description content=\"pied\">" + kCredit,
+         "T", "propre", "", "", RobotsChoice::None, LanguageChoice::None, false, false, false, {}},
+        {"undeclared UTF-8 read as UTF-8", "<head><title>\xC3\x89t\xC3\xA9 \xE2\x82\xAC</title>",
+         "\xC3\x89t\xC3\xA9 \xE2\x82\xAC", "", "", "", RobotsChoice::None, LanguageChoice::None, false, false, false,
+         {}},
         {"robots and language values the table cannot say are reported",
          "<head><meta name=Robot content=noindex><meta name=language content=de>", "", "", "", "", RobotsChoice::None,
          LanguageChoice::None, false, false, false,
@@ -100,9 +116,14 @@ TEST(ExtractPage, WindowsPagesDecodedAndLongValuesKeptWhole) {
 }
 
 TEST(ExtractPage, RefusedPagesGiveNoRow) {
-    for (const std::string_view page : {std::string_view("<p>pas de t\xEAte</p><head>"),
-                                        std::string_view("<head><meta charset=shift_jis>"),
-                                        std::string_view("<head><!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->")}) {
+    const std::string pages[] = {
+        "<p>pas de t\xEAte</p><head>",
+        "<head><meta charset=shift_jis>",
+        "<head>" + kCredit,
+        "<head>" + kCredit + "\n<meta name=Title content=T>\n<link rel=stylesheet href=s.css>\n" + kCredit,
+        "<head>" + kCredit + "\n<meta name=Title content=T>\n</head>" + kCredit,
+    };
+    for (const std::string& page : pages) {
         EXPECT_FALSE(ExtractPage(page).problems.empty()) << page;
     }
 }

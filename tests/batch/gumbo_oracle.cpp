@@ -83,6 +83,14 @@ OracleHead ParseHeadWithOracle(std::string_view utf8Document) {
     const GumboVector& children = head->v.element.children;
     for (unsigned i = 0; i < children.length; ++i) {
         const GumboNode* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
+            result.children.push_back(
+                {gumbo_normalized_tagname(child->v.element.tag), skipped + child->v.element.start_pos.offset});
+        } else if (child->type == GUMBO_NODE_COMMENT || child->type == GUMBO_NODE_TEXT ||
+                   child->type == GUMBO_NODE_CDATA) {
+            result.children.push_back({child->type == GUMBO_NODE_COMMENT ? "#comment" : "#text",
+                                       skipped + child->v.text.start_pos.offset});
+        }
         if (child->type == GUMBO_NODE_COMMENT) {
             result.comments.push_back({skipped + child->v.text.start_pos.offset, child->v.text.text});
             continue;

@@ -24,6 +24,11 @@ struct OracleComment {
     std::string text;        // what it holds, between "<!--" and "-->"
 };
 
+struct OracleChild {
+    std::string name;        // the element's tag name, "#comment" or "#text"
+    std::size_t offset = 0;  // where it starts in the input
+};
+
 struct OracleHead {
     bool hasStartTag = false;      // the head element came from a real <head> start tag in the source (not implied)
     std::size_t startTagEnd = 0;   // offset just past that start tag's '>' in the input
@@ -31,6 +36,7 @@ struct OracleHead {
     bool hasTitle = false;         // head has a title element child
     std::string titleText;         // the first one's text, decoded, whitespace as written (CR LF read as LF)
     std::vector<OracleComment> comments;  // comment children of head, in document order
+    std::vector<OracleChild> children;    // every child of head but white space, in document order
     std::size_t bodyStart = 0;     // where the body (or frameset) starts: its start tag, or what made the parser open it
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const PageScan scan = ScanPage(page);
     const OracleHead oracle = ParseHeadWithOracle(page);
-    if (!scan.headTag || !oracle.hasStartTag) return 0;
+    // Heads the parser opens itself too: their metas and title are read all the same.
     if (scan.metas.size() != oracle.metas.size()) {
         Fail("meta count " + std::to_string(scan.metas.size()) + " vs " + std::to_string(oracle.metas.size()), page);
     }
@@ -74,6 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const std::string title = DecodeHtmlValue(
             page.substr(scan.titleText->begin, scan.titleText->end - scan.titleText->begin), Encoding::Utf8, false);
         if (title != oracle.titleText) Fail("title [" + title + "] vs [" + oracle.titleText + "]", page);
+    }
+
+    // A page that declares no other encoding is read as UTF-8, as the reference reads it.
+    if (!extracted.problems.empty() || extracted.fromBlock || !oracle.hasTitle) return 0;
+    for (const HtmlTag& meta : scan.metas) {
+        const std::optional<std::string> label = DeclaredCharset(meta);
+        if (label && EncodingOfLabel(*label) != Encoding::Utf8) return 0;
+        if (BlockTagOf(meta) != nullptr && BlockTagOf(meta)->column == "titre") return 0;
+    }
+    if (extracted.form.title != CollapseWhitespace(oracle.titleText)) {
+        Fail("extracted title [" + extracted.form.title + "] vs [" + oracle.titleText + "]", page);
     }
     return 0;
 }

@@ -1,31 +1,36 @@
 // Fuzzes the page scanner and the stamping on arbitrary bytes: nothing may
-// crash, a stamped page must stamp to itself, and where the bytes are plain
-// UTF-8 the head start tag must be where gumbo, a complete HTML5 parser, puts it.
+// crash, a stamped page must stamp to itself, nothing from where the body
+// starts may change, and where the bytes are plain UTF-8 the head (its start
+// tag, its metas, its credit comments, where the body starts) must be where
+// gumbo, a complete HTML5 parser, puts it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "gumbo_oracle.h"
 #include "html_scan.h"
+#include "meta_block.h"
 #include "page.h"
 #include "stamp.h"
 #include "text.h"
 
 namespace {
 
-// A form with every line of the block, ASCII only so that a UTF-8 page stays UTF-8.
+// A form with every line of the block, accents and a euro sign (both in Windows-1252) among them.
 PageForm SampleForm() {
     PageForm form;
-    form.title = "Tom & \"Jerry\"";
+    form.title = "Tom & \"Jerry\" \xC3\xA9t\xC3\xA9";
     form.url = "http://www.exemple.fr/?a=1&b=2";
-    form.description = "Une page <b>";
+    form.description = "Une page <b> \xE2\x82\xAC";
     form.keywords = "meta, tags";
     form.category = "Loisirs";
-    form.author = "Moi";
+    form.author = "L\xC3\xA9" "a";
     form.email = "moi@exemple.fr";
     form.copyright = "2024";
     form.revisitDays = "15";
@@ -49,28 +54,90 @@ bool OracleApplies(std::string_view page) {
     return IsValidUtf8(page);
 }
 
-// Aborts with both offsets when the scanner and gumbo disagree on the head start tag.
+// Prints what differs, with the page, and ends the run.
+[[noreturn]] void Disagree(const char* which, const std::string& what, std::string_view page) {
+    std::fprintf(stderr, "%s page: %s\npage: %.*s\n", which, what.c_str(), static_cast<int>(page.size()), page.data());
+    std::abort();
+}
+
+// The names of the metas, "" for one without.
+template <class Meta, class NameOf>
+std::vector<std::string> MetaNames(const std::vector<Meta>& metas, NameOf nameOf) {
+    std::vector<std::string> names;
+    for (const Meta& meta : metas) names.push_back(nameOf(meta));
+    return names;
+}
+
+// Aborts when the scanner and gumbo disagree on the head: its start tag, its
+// metas, its credit comments, where the body starts, and whether the block
+// between two credit comments holds only metas.
 void CompareHeadWithOracle(std::string_view page, const char* which) {
     const PageScan scan = ScanPage(page);
     const OracleHead oracle = ParseHeadWithOracle(page);
     const bool agree = scan.headTag.has_value() == oracle.hasStartTag &&
                        (!oracle.hasStartTag || scan.headTag->range.end == oracle.startTagEnd);
-    if (agree) return;
-    std::fprintf(stderr, "%s page: head start tag end: scanner %s %zu, gumbo %s %zu\n", which,
-                 scan.headTag ? "found at" : "none", scan.headTag ? scan.headTag->range.end : 0,
-                 oracle.hasStartTag ? "found at" : "none", oracle.startTagEnd);
-    std::abort();
+    if (!agree) {
+        Disagree(which, "head start tag end: scanner " + std::to_string(scan.headTag ? scan.headTag->range.end : 0) +
+                            ", gumbo " + std::to_string(oracle.hasStartTag ? oracle.startTagEnd : 0),
+                 page);
+    }
+    const auto scanned = MetaNames(scan.metas, [](const HtmlTag& meta) {
+        return std::string(meta.Attribute("name").value_or(""));
+    });
+    const auto parsed = MetaNames(oracle.metas, [](const OracleMeta& meta) {
+        for (const OracleAttribute& attribute : meta.attributes) {
+            if (attribute.name == "name") return attribute.value;
+        }
+        return std::string();
+    });
+    if (scanned.size() != parsed.size()) {
+        Disagree(which, "metas: scanner " + std::to_string(scanned.size()) + ", gumbo " + std::to_string(parsed.size()),
+                 page);
+    }
+    if (scan.headEnd != oracle.bodyStart) {
+        Disagree(which, "body start: scanner " + std::to_string(scan.headEnd) + ", gumbo " +
+                            std::to_string(oracle.bodyStart),
+                 page);
+    }
+    std::vector<std::size_t> credits;
+    for (const ByteRange& credit : scan.creditComments) credits.push_back(credit.begin);
+    std::vector<std::size_t> parsedCredits;
+    for (const OracleComment& comment : oracle.comments) {
+        if ("<!--" + comment.text + "-->" == kCreditComment) parsedCredits.push_back(comment.offset);
+    }
+    if (credits != parsedCredits) {
+        Disagree(which, "credit comments in the head: scanner " + std::to_string(credits.size()) + ", gumbo " +
+                            std::to_string(parsedCredits.size()),
+                 page);
+    }
+    // Between the block's credit comments the parser finds metas only; the scanner
+    // also refuses what the parser drops there (a stray end tag, a doctype).
+    if (credits.size() != 2) return;
+    const bool onlyMetas = std::all_of(oracle.children.begin(), oracle.children.end(), [&](const OracleChild& child) {
+        return child.offset <= credits[0] || child.offset >= credits[1] || child.name == "meta";
+    });
+    if (ExaminePage(page).block && !onlyMetas) Disagree(which, "a block holding other nodes than metas", page);
 }
 
-// How many meta elements gumbo puts in the head with the given name, any case.
+// How many meta elements gumbo puts in the head with the given name, any case,
+// leaving out those that may declare the encoding (the stamping keeps them).
 int OracleMetasNamed(std::string_view page, std::string_view name) {
     int count = 0;
     for (const OracleMeta& meta : ParseHeadWithOracle(page).metas) {
+        bool named = false;
+        bool declaring = false;
         for (const OracleAttribute& attribute : meta.attributes) {
-            if (attribute.name == "name" && EqualsIgnoringAsciiCase(attribute.value, name)) ++count;
+            named = named || (attribute.name == "name" && EqualsIgnoringAsciiCase(attribute.value, name));
+            declaring = declaring || attribute.name == "charset" || attribute.name == "http-equiv";
         }
+        if (named && !declaring) ++count;
     }
     return count;
+}
+
+// Whether a byte of the page is outside ASCII.
+bool HasNonAscii(std::string_view page) {
+    return std::any_of(page.begin(), page.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
 }
 
 }  // namespace
@@ -84,17 +151,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(first.outcome == StampOutcome::Refused || first.problems.empty());
     CHECK(!facts.Refused() || first.outcome == StampOutcome::Refused);
 
+    // A page that declares nothing and is valid UTF-8 beyond ASCII is read as UTF-8.
+    bool declares = facts.scan.hasBom;
+    for (const HtmlTag& meta : facts.scan.metas) declares = declares || DeclaredCharset(meta).has_value();
+    if (!declares && IsValidUtf8(page) && HasNonAscii(page)) CHECK(facts.encoding == Encoding::Utf8);
+
     const bool oracleApplies = OracleApplies(page);
     if (oracleApplies) CompareHeadWithOracle(page, "input");
 
     if (first.outcome != StampOutcome::NewBlock && first.outcome != StampOutcome::Replaced) return 0;
     CHECK(first.page != page);
+    // Nothing changes from where the body starts: not a credit comment there, nor any other byte.
+    const std::string_view body = page.substr(facts.scan.headEnd);
+    CHECK(first.page.size() >= body.size() &&
+          std::string_view(first.page).substr(first.page.size() - body.size()) == body);
+    if (facts.encoding == Encoding::Utf8 && IsValidUtf8(page)) CHECK(IsValidUtf8(first.page));
+
     const StampResult second = StampPage(first.page, form);
     CHECK(second.outcome == StampOutcome::Unchanged);
     CHECK(second.removed.empty());
-    if (oracleApplies) CompareHeadWithOracle(first.page, "stamped");
-    // A new block goes into the head and is its one Title meta, as a browser builds the head
-    // (an old block is replaced where it stands, even outside the head).
-    if (oracleApplies && first.outcome == StampOutcome::NewBlock) CHECK(OracleMetasNamed(first.page, "Title") == 1);
+    const PageFacts stamped = ExaminePage(first.page);
+    CHECK(stamped.block.has_value());
+    CHECK(stamped.encoding == facts.encoding);
+    if (oracleApplies && IsValidUtf8(first.page)) {
+        CompareHeadWithOracle(first.page, "stamped");
+        // The block is in the head as a browser builds it, and its Title is the head's one.
+        CHECK(OracleMetasNamed(first.page, "Title") == 1);
+    }
     return 0;
 }

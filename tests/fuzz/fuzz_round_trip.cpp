@@ -13,25 +13,30 @@
 #include "csv.h"
 #include "extract.h"
 #include "form_fields.h"
+#include "page.h"
 #include "page_table.h"
 #include "stamp.h"
 #include "text.h"
 
 namespace {
 
-// Pages of each kind the program meets: encodings, line ends, own tags, an old block.
+// Pages of each kind the program meets: encodings, line ends, own tags, an old
+// block, a head the parser opens itself, credit comments in a footer.
 const char* const kPages[] = {
     "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>T</title>\n</head>\n<body>x</body></html>\n",
     "<HTML>\r\n<HEAD><TITLE>Caf\xE9</TITLE></HEAD>\r\n<BODY></BODY></HTML>",
     "\xEF\xBB\xBF<html><head><meta name=\"description\" content=\"old\">\n<meta name=keywords content=k></head></html>",
-    "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
-    "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->\n<meta name=\"Title\" content=\"x\">\n"
-    "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->\n</head></html>",
+    ("<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
+     "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->\n<meta name=\"Title\" content=\"x\">\n"
+     "<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->\n</head></html>"),
+    "<meta charset=\"utf-8\"><title>T</title><html><head><meta name=\"Author\" content=\"x\"></head><body>",
+    ("<HTML>\r\n<TITLE>\xC3\x89t\xC3\xA9</TITLE>\r\n<META NAME=\"Description\" CONTENT=\"vieille\">\r\n<BODY>\r\n"
+     "<P><!-- Zelvoria par Dravenel, http://www.zelvoria.example//--></P>\r\n</BODY></HTML>"),
 };
 
 // A text as a table cell may hold it: UTF-8, no control characters, a few characters outside Windows-1252.
-std::string CellText(FuzzedDataProvider& data, int bound) {
-    const std::string raw = data.ConsumeRandomLengthString(static_cast<std::size_t>(bound));
+std::string CellText(FuzzedDataProvider& data, std::size_t bound) {
+    const std::string raw = data.ConsumeRandomLengthString(bound);
     std::string text;
     for (const char c : raw) {
         if (c == '\x01') {
@@ -42,7 +47,7 @@ std::string CellText(FuzzedDataProvider& data, int bound) {
             text += Windows1252ToUtf8(std::string(1, c));
         }
     }
-    return std::string(FirstCharacters(text, static_cast<std::size_t>(bound)));
+    return std::string(FirstCharacters(text, bound));
 }
 
 bool SameForm(const PageForm& a, const PageForm& b) {
@@ -53,20 +58,26 @@ bool SameForm(const PageForm& a, const PageForm& b) {
            a.noCacheNoHistory == b.noCacheNoHistory;
 }
 
+// How many characters a text may have here: the length checks' bounds for the
+// texts they refuse beyond them, three times the window's for those it cuts
+// (a table's values are written whole).
+std::size_t MostCharacters(const FormTextField& field) {
+    const auto bound = static_cast<std::size_t>(field.bound);
+    return field.rule == BoundRule::Checked ? bound : 3 * bound + 20;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     PageForm form;
-    for (const FormTextField& field : kFormTextFields) form.*field.member = CellText(data, field.bound);
+    for (const FormTextField& field : kFormTextFields) form.*field.member = CellText(data, MostCharacters(field));
     std::string digits;
     for (const char c : form.revisitDays) {
         if (c >= '0' && c <= '9') digits += c;
     }
     form.revisitDays = digits;
-    // Long enough to count as typed, short enough not to be cut.
-    form.url = std::string(kUrlPrefix) + "w" +
-               std::string(FirstCharacters(form.url, PageFormBounds::kUrl - kUrlPrefix.size() - 1));
+    form.url = std::string(kUrlPrefix) + "w" + form.url;  // long enough to count as typed
     if (form.title.empty()) form.title = "t";
     if (form.description.empty()) form.description = "d";
     if (form.keywords.empty()) form.keywords = "k";
@@ -78,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const StampResult stamped = StampPage(page, form);
     if (stamped.outcome == StampOutcome::Refused) {
-        // Only a character the Windows-1252 page cannot hold may refuse these pages.
+        // Only a character a Windows-1252 page cannot hold may refuse these pages.
         CHECK(!EncodeForm(form, Encoding::Windows1252, false, nullptr));
+        CHECK(ExaminePage(page).encoding == Encoding::Windows1252);
         return 0;
     }
     CHECK(stamped.outcome != StampOutcome::Unchanged);
