@@ -369,20 +369,19 @@ PageScan ScanPage(std::string_view page) {
         const bool headElement = IsOneOf(name, {"meta", "title", "link", "base", "basefont", "bgsound", "noframes",
                                                 "style", "script", "noscript", "template"});
         if (place == Place::BeforeHead) {
-            if (token.kind == Token::Text && !AllSpaceText(bytes)) {
-                bodyStartsAt(token, bytes);
-            } else if (token.kind == Token::StartTag && name == "head") {
+            const bool startTag = token.kind == Token::StartTag;
+            const bool endTag = token.kind == Token::EndTag;
+            if (startTag && name == "head") {
                 scan.headTag = token.tag;
                 place = Place::InHead;
-            } else if (token.kind == Token::StartTag && headElement) {
+            } else if (startTag && headElement) {
                 scan.impliedHead = token.range.begin;  // the parser opens the head itself, and this goes in
                 place = Place::InHead;
-            } else if (token.kind == Token::StartTag && name != "html") {
-                bodyStartsAt(token, bytes);
-            } else if (token.kind == Token::EndTag && name == "head") {
+            } else if (endTag && name == "head") {
                 scan.headCloser = token.range;  // an empty head, opened and closed at once
                 place = Place::AfterHeadTag;
-            } else if (token.kind == Token::EndTag && IsOneOf(name, {"body", "html", "br"})) {
+            } else if ((token.kind == Token::Text && !AllSpaceText(bytes)) || (startTag && name != "html") ||
+                       (endTag && IsOneOf(name, {"body", "html", "br"}))) {
                 bodyStartsAt(token, bytes);
             }
             if (place != Place::InHead || scan.headTag) continue;  // the head's first element is read below

@@ -62,12 +62,13 @@ PageFacts ExaminePage(std::string_view page) {
     for (const HtmlTag& meta : scan.metas) {
         if (!declared) declared = DeclaredCharset(meta);
     }
-    if (scan.hasBom) {
+    // A page that declares nothing but whose bytes beyond ASCII all read as UTF-8 is UTF-8.
+    const bool undeclaredUtf8 = !declared && IsValidUtf8(page) &&
+                                std::any_of(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; });
+    if (scan.hasBom || undeclaredUtf8) {
         facts.encoding = Encoding::Utf8;
     } else if (declared) {
         if (const std::optional<Encoding> encoding = EncodingOfLabel(*declared)) facts.encoding = *encoding;
-    } else if (IsValidUtf8(page) && std::any_of(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; })) {
-        facts.encoding = Encoding::Utf8;  // undeclared, but nothing else would read as text
     }
     const auto shown = [&](const ByteRange& range) {
         return Guillemets(ShownMarkup(page.substr(range.begin, range.end - range.begin), facts.encoding));
