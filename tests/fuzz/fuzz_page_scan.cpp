@@ -94,7 +94,8 @@ void CompareHeadWithOracle(std::string_view page, const char* which) {
         Disagree(which, "metas: scanner " + std::to_string(scanned.size()) + ", gumbo " + std::to_string(parsed.size()),
                  page);
     }
-    if (scan.headEnd != oracle.bodyStart) {
+    // gumbo dates the text after a dropped "</>" from that "</>".
+    if (scan.headEnd != oracle.bodyStart && page.find("</>") == std::string_view::npos) {
         Disagree(which, "body start: scanner " + std::to_string(scan.headEnd) + ", gumbo " +
                             std::to_string(oracle.bodyStart),
                  page);
@@ -103,7 +104,8 @@ void CompareHeadWithOracle(std::string_view page, const char* which) {
     for (const ByteRange& credit : scan.creditComments) credits.push_back(credit.begin);
     std::vector<std::size_t> parsedCredits;
     for (const OracleComment& comment : oracle.comments) {
-        if ("<!--" + comment.text + "-->" == kCreditComment) parsedCredits.push_back(comment.offset);
+        // The credit comment as written: one closed by "--!>" holds the same text but is not it.
+        if (page.substr(comment.offset, kCreditComment.size()) == kCreditComment) parsedCredits.push_back(comment.offset);
     }
     if (credits != parsedCredits) {
         Disagree(which, "credit comments in the head: scanner " + std::to_string(credits.size()) + ", gumbo " +
@@ -155,6 +157,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool declares = facts.scan.hasBom;
     for (const HtmlTag& meta : facts.scan.metas) declares = declares || DeclaredCharset(meta).has_value();
     if (!declares && IsValidUtf8(page) && HasNonAscii(page)) CHECK(facts.encoding == Encoding::Utf8);
+
+    // Between the block's credit comments stand meta tags and nothing else that is markup.
+    if (facts.block) {
+        std::size_t at = facts.block->begin + kCreditComment.size();
+        for (const HtmlTag& meta : facts.scan.metas) {
+            if (!facts.InBlock(meta.range)) continue;
+            CHECK(page.substr(at, meta.range.begin - at).find('<') == std::string_view::npos);
+            at = meta.range.end;
+        }
+        const std::size_t last = facts.block->end - kCreditComment.size();
+        CHECK(at <= last && page.substr(at, last - at).find('<') == std::string_view::npos);
+    }
 
     const bool oracleApplies = OracleApplies(page);
     if (oracleApplies) CompareHeadWithOracle(page, "input");
