@@ -1,5 +1,6 @@
 // Finds, in a page's bytes, what the program reads and rewrites in its head,
-// the way an HTML parser tokenizes a document.
+// the way an HTML parser tokenizes a document and builds its head: the one it
+// opens at a <head> tag, or by itself at a head element before any.
 #ifndef ZELVORIA_BATCH_HTML_SCAN_H
 #define ZELVORIA_BATCH_HTML_SCAN_H
 
@@ -34,7 +35,7 @@ struct PageScan {
     bool hasBom = false;                 // the page starts with a UTF-8 byte order mark
     std::optional<HtmlTag> headTag;      // the head start tag, when the parser takes one from the page
     std::optional<std::size_t> impliedHead;  // where the parser opens the head itself: at the head's first element
-    std::optional<HtmlTag> ignoredHeadTag;   // a head start tag inside a head the parser opened itself, which it ignores
+    std::optional<HtmlTag> ignoredHeadTag;   // a head start tag in a head the parser opened itself: ignored
     std::vector<ByteRange> headElements; // the head's elements before </head>, start tag to end tag, closed ones only
     std::vector<HtmlTag> metas;          // meta tags of the head, in order (those after </head> too)
     std::optional<ByteRange> titleText;  // text of the head's first title element
@@ -42,7 +43,8 @@ struct PageScan {
     std::vector<ByteRange> headOthers;   // what else the head holds before </head>: tags but metas, other comments
     ByteRange headCloser;                // what ends the head's own content: its </head> tag, else what starts the body
                                          // (its first byte that is not white space, for text); empty at the page's end
-    std::size_t headEnd = 0;             // where the body starts (the page's size when it never does)
+    std::size_t headEnd = 0;             // where the body starts; when it never does, the page's end (or
+                                         // the start of a tag the end cuts short)
 };
 
 // Scans a whole page (the bytes must outlive the result's views); the caller owns the result.

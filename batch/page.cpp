@@ -81,8 +81,11 @@ PageFacts ExaminePage(std::string_view page) {
     }
     const std::size_t credits = scan.creditComments.size();
     if (credits == 1) {
-        std::string problem = "bloc Zelvoria non ferm\xC3\xA9 : un seul commentaire de cr\xC3\xA9" "dit dans la t\xC3\xAAte";
-        if (scan.headCloser.end > scan.headCloser.begin) problem += ", qui se termine \xC3\xA0 " + shown(scan.headCloser);
+        std::string problem =
+            "bloc Zelvoria non ferm\xC3\xA9 : un seul commentaire de cr\xC3\xA9" "dit dans la t\xC3\xAAte";
+        if (scan.headCloser.end > scan.headCloser.begin) {
+            problem += ", qui se termine \xC3\xA0 " + shown(scan.headCloser);
+        }
         facts.problems.push_back(problem);
     } else if (credits > 2) {
         facts.problems.push_back("plusieurs blocs Zelvoria dans la t\xC3\xAAte (" + std::to_string(credits) +

@@ -15,7 +15,7 @@ struct PageFacts {
     Encoding encoding = Encoding::Windows1252;
     std::vector<std::string> problems;        // why the page is refused; French, UTF-8
     std::optional<ByteRange> block;           // the block, first to last credit comment, both in the head
-    std::optional<std::size_t> declarationEnd;  // end of the page's own encoding declaration in the head, outside the block
+    std::optional<std::size_t> declarationEnd;  // end of the page's encoding declaration before </head>, outside the block
     std::string_view lineEnd = "\n";          // the page's first line end
 
     bool Refused() const { return !problems.empty(); }

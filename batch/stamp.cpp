@@ -102,7 +102,7 @@ std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool
 
 namespace {
 
-// The new block as the page holds it: in its encoding, with its line ends, one after the last line too.
+// The new block as the page holds it (its encoding, its line ends, one after the last line); the caller owns it.
 std::string PageBlock(const PageForm& encoded, const PageFacts& facts) {
     const std::string_view charset = facts.declarationEnd ? ""
                                      : facts.encoding == Encoding::Utf8 ? "utf-8"
@@ -124,13 +124,13 @@ std::string PageBlock(const PageForm& encoded, const PageFacts& facts) {
     return block;
 }
 
-// Where a new block goes: after the page's encoding declaration, else after the
-// head start tag; in a head the parser opens itself, after the head tag it ignores
-// there, else after the first element the stamping keeps (a comment before the
-// head's first element would stand outside the head). Nothing when no such place.
+// Where a new block goes, or nothing: after the encoding declaration, the head tag, or the head's first kept element.
 std::optional<std::size_t> Anchor(const PageFacts& facts, const std::vector<ByteRange>& goes) {
     if (facts.declarationEnd) return facts.declarationEnd;
     if (facts.scan.headTag) return facts.scan.headTag->range.end;
+    // The parser opened the head itself: a comment before its first element would
+    // stand outside it, so the block goes after the head tag the parser ignored
+    // there, else after the first element the page keeps.
     if (facts.scan.ignoredHeadTag) return facts.scan.ignoredHeadTag->range.end;
     for (const ByteRange& element : facts.scan.headElements) {
         const bool removed = std::any_of(goes.begin(), goes.end(),
@@ -205,8 +205,9 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         const std::optional<std::size_t> anchor = Anchor(facts, goes);
         if (!anchor) {
             StampResult refused;
-            refused.problems.push_back("pas de balise <head>, et la t\xC3\xAAte que le navigateur ouvre de lui-m\xC3\xAAme "
-                                       "ne garde aucune balise apr\xC3\xA8s laquelle placer le bloc : ajoutez <head>");
+            refused.problems.push_back("pas de balise <head>, et la t\xC3\xAAte que le navigateur ouvre de "
+                                       "lui-m\xC3\xAAme ne garde aucune balise apr\xC3\xA8s laquelle placer le "
+                                       "bloc : ajoutez <head>");
             return refused;
         }
         std::size_t after = *anchor;

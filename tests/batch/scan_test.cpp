@@ -1,5 +1,6 @@
-// The page scanner on tricky heads, each checked against gumbo for where the
-// head start tag ends; the page facts drawn from the scan.
+// The page scanner on tricky heads, each checked against gumbo for the head
+// start tag, the head's metas and credit comments, and where the body starts
+// (heads the parser opens itself included); the page facts drawn from the scan.
 #include <gtest/gtest.h>
 
 #include <optional>

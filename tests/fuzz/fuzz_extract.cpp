@@ -1,5 +1,6 @@
 // Reads arbitrary pages the way extraction does and checks every decoded meta
-// attribute and the title text against a complete HTML5 parser.
+// attribute and the title text against a complete HTML5 parser, and that a page
+// declaring no other encoding gives its title as UTF-8.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>

@@ -68,9 +68,7 @@ std::vector<std::string> MetaNames(const std::vector<Meta>& metas, NameOf nameOf
     return names;
 }
 
-// Aborts when the scanner and gumbo disagree on the head: its start tag, its
-// metas, its credit comments, where the body starts, and whether the block
-// between two credit comments holds only metas.
+// Aborts when the scanner and gumbo disagree on the head's start tag, metas, credit comments, block or end.
 void CompareHeadWithOracle(std::string_view page, const char* which) {
     const PageScan scan = ScanPage(page);
     const OracleHead oracle = ParseHeadWithOracle(page);
@@ -121,8 +119,7 @@ void CompareHeadWithOracle(std::string_view page, const char* which) {
     if (ExaminePage(page).block && !onlyMetas) Disagree(which, "a block holding other nodes than metas", page);
 }
 
-// How many meta elements gumbo puts in the head with the given name, any case,
-// leaving out those that may declare the encoding (the stamping keeps them).
+// How many metas gumbo puts in the head with the name (any case) and no encoding declaration, which stamping keeps.
 int OracleMetasNamed(std::string_view page, std::string_view name) {
     int count = 0;
     for (const OracleMeta& meta : ParseHeadWithOracle(page).metas) {

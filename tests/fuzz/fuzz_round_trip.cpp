@@ -1,6 +1,7 @@
 // Round trip of a site: a form stamped into a page, read back by extraction,
 // written as a table row and read again must give the same form, and stamping
-// the stamped page again must change nothing.
+// the stamped page again must change nothing; the texts the window cuts go well
+// past its bounds, since a table's values are written whole.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_check.h"
@@ -58,9 +59,7 @@ bool SameForm(const PageForm& a, const PageForm& b) {
            a.noCacheNoHistory == b.noCacheNoHistory;
 }
 
-// How many characters a text may have here: the length checks' bounds for the
-// texts they refuse beyond them, three times the window's for those it cuts
-// (a table's values are written whole).
+// How many characters a text may have: the checked bounds, three times the window's for the texts it cuts.
 std::size_t MostCharacters(const FormTextField& field) {
     const auto bound = static_cast<std::size_t>(field.bound);
     return field.rule == BoundRule::Checked ? bound : 3 * bound + 20;
