@@ -87,7 +87,7 @@ bool RemoveFile(const fs::path& path);
 bool CreateFolders(const fs::path& folder, std::string& error);
 
 // Temporary files are named .zelvoria-<random>.tmp, so that a later run knows them.
-bool IsTemporaryName(const fs::path& name);
+bool IsTemporaryName(const fs::path& path);
 
 // A folder held by this process alone until released: one run at a time per
 // site. The system frees it when the process ends, however it ends, and it
