@@ -10,11 +10,13 @@
 #include "console.h"
 #include "text.h"
 
-int CheckCommand(const std::string& tableName, const std::optional<std::string>& siteName);
+int CheckCommand(const std::string& tableName, const std::optional<std::string>& siteName,
+                 const std::vector<std::string>& excluded);
 int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial);
 int ApplyAsText(const std::string& tableName, const std::string& folderName);
 int ExtractCommand(const std::string& siteName, const std::optional<std::string>& output,
-                   const std::optional<std::string>& report, Encoding reportEncoding);
+                   const std::optional<std::string>& report, Encoding reportEncoding,
+                   const std::vector<std::string>& excluded);
 
 // Plans the table's pages on the site, printing each problem (and, when asked,
 // what would happen to each page); audit, when given, receives each row's entry.

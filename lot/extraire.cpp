@@ -51,7 +51,8 @@ bool WriteOutput(const OutputName& output, std::string_view bytes) {
 }  // namespace
 
 int ExtractCommand(const std::string& siteName, const std::optional<std::string>& output,
-                   const std::optional<std::string>& report, Encoding reportEncoding) {
+                   const std::optional<std::string>& report, Encoding reportEncoding,
+                   const std::vector<std::string>& excluded) {
     SiteFolder site;
     if (!OpenSiteOrComplain(siteName, site)) return kUsage;
     std::vector<OutputName> outputs;
@@ -72,7 +73,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
         if (!name.resolved.empty()) RemoveLeftoverTemporaries({name.resolved.parent_path()});
     }
 
-    const SiteWalk walk = WalkSite(site);
+    const SiteWalk walk = WalkSite(site, excluded);
     bool ok = walk.problems.empty();
     for (const std::string& problem : walk.problems) {
         ClearProgress();

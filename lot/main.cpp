@@ -17,7 +17,7 @@ const char kHelp[] =
     "zelvoria-lot " ZELVORIA_VERSION_SHORT " \xE2\x80\x94 les balises meta de tout un site, depuis un tableau de pages.\n"
     "\n"
     "Utilisation :\n"
-    "  zelvoria-lot verifier TABLEAU.csv [--site DOSSIER]\n"
+    "  zelvoria-lot verifier TABLEAU.csv [--site DOSSIER [--exclure MOTIF]...]\n"
     "      Lit et contr\xC3\xB4le le tableau (et, avec --site, chaque page qu'il nomme) ; n'\xC3\xA9" "crit rien.\n"
     "  zelvoria-lot appliquer TABLEAU.csv --site DOSSIER [--essai]\n"
     "      \xC3\x89" "crit le bloc de chaque ligne dans la t\xC3\xAAte de la page DOSSIER/<page>.\n"
@@ -31,7 +31,7 @@ const char kHelp[] =
     "Le tableau : CSV (s\xC3\xA9parateur , ou ;) en UTF-8 ou Windows-1252, ou texte Unicode (UTF-16 avec BOM,\n"
     "s\xC3\xA9parateur tabulation), une ligne d'en-t\xC3\xAAte nommant\n"
     "les colonnes page, titre, url, description, mots-cles (obligatoires), categorie, auteur, email,\n"
-    "copyright, revisite, robots (toutes, premiere), langue (fr, en), sans-cache et sans-historique (oui, non).\n"
+    "copyright, revisite, robots (toutes, premi\xC3\xA8re), langue (fr, en), sans-cache et sans-historique (oui, non).\n"
     "\n"
     "Code de sortie : 0 tout est fait ; 1 une ligne ou une page pose probl\xC3\xA8me ; 2 ligne de commande,\n"
     "tableau illisible ou site d\xC3\xA9j\xC3\xA0 en cours d'\xC3\xA9" "criture par une autre ex\xC3\xA9" "cution.\n"
@@ -57,7 +57,10 @@ std::optional<std::string> RepeatedOption(const std::vector<std::string>& argume
 // The French words for what is wrong with a command line.
 std::string UsageProblem(const CLI::ParseError& error) {
     const std::string what = error.what();
-    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) return "argument en trop : " + what.substr(what.find(':') + 1);
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        const std::string extra(TrimAsciiSpace(what.substr(what.find(':') + 1)));
+        return (extra.rfind('-', 0) == 0 ? "option inconnue : " : "argument en trop : ") + extra;
+    }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) return "argument obligatoire manquant";
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) return "valeur manquante apr\xC3\xA8s une option";
     if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) return "--site et --txt ne vont pas ensemble";
@@ -88,6 +91,8 @@ int Run(const std::vector<std::string>& arguments) {
     CLI::App* check = app.add_subcommand("verifier");
     check->add_option("TABLEAU", tableName)->required();
     check->add_option("--site", site);
+    std::vector<std::string> excluded;
+    check->add_option("--exclure", excluded);
     CLI::App* apply = app.add_subcommand("appliquer");
     apply->add_option("TABLEAU", tableName)->required();
     CLI::Option* siteOption = apply->add_option("--site", site);
@@ -103,6 +108,7 @@ int Run(const std::vector<std::string>& arguments) {
     extract->add_option("-o", output);
     extract->add_option("--rapport", report);
     extract->add_option("--rapport-encodage", reportEncoding);
+    extract->add_option("--exclure", excluded);
     for (CLI::App* command : {check, apply, extract}) command->fallthrough();
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
@@ -120,14 +126,20 @@ int Run(const std::vector<std::string>& arguments) {
         std::cout << "zelvoria-lot " ZELVORIA_VERSION_SHORT "\n";
         return kDone;
     }
-    if (check->parsed()) return CheckCommand(tableName, site);
+    if (check->parsed()) {
+        if (!excluded.empty() && !site) {
+            std::cerr << "zelvoria-lot : --exclure va avec --site\n";
+            return kUsage;
+        }
+        return CheckCommand(tableName, site, excluded);
+    }
     if (extract->parsed()) {
         const std::optional<Encoding> encoding = EncodingOfLabel(reportEncoding);
         if (!encoding) {
             std::cerr << "zelvoria-lot : --rapport-encodage vaut utf-8 ou windows-1252\n";
             return kUsage;
         }
-        return ExtractCommand(extractSite, output, report, *encoding);
+        return ExtractCommand(extractSite, output, report, *encoding, excluded);
     }
     if (apply->parsed()) {
         if (textFolder) {

@@ -1,9 +1,11 @@
 // zelvoria-lot verifier: the table checked, and with --site every page it names; nothing written.
+#include <algorithm>
 #include <iostream>
 
 #include "commands.h"
 
-int CheckCommand(const std::string& tableName, const std::optional<std::string>& siteName) {
+int CheckCommand(const std::string& tableName, const std::optional<std::string>& siteName,
+                 const std::vector<std::string>& excluded) {
     SiteFolder site;
     if (siteName && !OpenSiteOrComplain(*siteName, site)) return kUsage;
     const std::optional<LoadedTable> table = LoadTable(tableName);
@@ -12,6 +14,14 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
     if (siteName) {
         std::vector<AuditEntry> audit;
         const SitePlan plan = PlanAndReport(site, *table, true, &audit);
+        // Pages the user leaves out of the site's audit, as extraire does.
+        audit.erase(std::remove_if(audit.begin(), audit.end(),
+                                   [&](const AuditEntry& entry) {
+                                       return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& pattern) {
+                                           return MatchesPattern(pattern, entry.page, NamesIgnoreCase());
+                                       });
+                                   }),
+                    audit.end());
         ok = plan.refused == 0 && ok;
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
         std::cerr << AuditText(audit);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace {
 
 // ASCII lower case of a path's text, for systems whose names ignore case.
@@ -47,6 +49,14 @@ bool ResolveExistingPart(const fs::path& path, fs::path& resolved, std::string& 
         existing = existing.parent_path();
         if (existing.empty()) existing = ".";
     }
+}
+
+// Whether a file name is a page's: .htm or .html, in any case.
+bool IsPageName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = AsciiLower(name.substr(dot));
+    return extension == ".htm" || extension == ".html";
 }
 
 }  // namespace
@@ -137,8 +147,55 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
     return place;
 }
 
-SiteWalk WalkSite(const SiteFolder& site, const std::function<bool()>& stopRequested) {
+bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase) {
+    const auto same = [ignoreCase](char a, char b) {
+        if (ignoreCase) {
+            a = static_cast<char>(a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a);
+            b = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+        }
+        return a == b;
+    };
+    // Backtracking over the last star only (and the last double star): linear in practice.
+    std::size_t p = 0;
+    std::size_t s = 0;
+    std::size_t starP = std::string_view::npos;
+    std::size_t starS = 0;
+    bool starCrossesFolders = false;
+    while (s < path.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starCrossesFolders = p + 1 < pattern.size() && pattern[p + 1] == '*';
+            p += starCrossesFolders ? 2 : 1;
+            // "**/" may also stand for no folder at all.
+            if (starCrossesFolders && p < pattern.size() && pattern[p] == '/' &&
+                MatchesPattern(pattern.substr(p + 1), path.substr(s), ignoreCase)) {
+                return true;
+            }
+            starP = p;
+            starS = s;
+            continue;
+        }
+        if (p < pattern.size() && (pattern[p] == '?' ? path[s] != '/' : same(pattern[p], path[s]))) {
+            ++p;
+            ++s;
+            continue;
+        }
+        if (starP == std::string_view::npos || (!starCrossesFolders && path[starS] == '/')) return false;
+        p = starP;
+        s = ++starS;
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded,
+                  const std::function<bool()>& stopRequested) {
     SiteWalk walk;
+    const auto isExcluded = [&](const std::string& relative) {
+        for (const std::string& pattern : excluded) {
+            if (MatchesPattern(pattern, relative, NamesIgnoreCase())) return true;
+        }
+        return false;
+    };
     std::vector<std::string> pending{""};  // folders to read, relative, '/'
     std::vector<FolderEntry> entries;
     while (!pending.empty()) {
@@ -152,17 +209,32 @@ SiteWalk WalkSite(const SiteFolder& site, const std::function<bool()>& stopReque
         }
         for (const FolderEntry& entry : entries) {
             const std::string name = Utf8FromPath(entry.name);
-            const std::string relative = folder.empty() ? name : folder + "/" + name;
-            if (entry.isFolder) {
-                pending.push_back(relative);
+            if (!entry.isFolder && !(entry.isFile && IsPageName(name))) continue;
+            std::string relative = folder;
+            if (!relative.empty()) relative += '/';
+            relative += name;
+            // Hidden files and folders, the program's own temporary files, FrontPage's metadata folders.
+            const bool frontPage = entry.isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
+            if (name.front() == '.' || frontPage || isExcluded(relative)) {
+                ++walk.skipped;
                 continue;
             }
-            if (!entry.isFile) continue;
-            const std::size_t dot = name.rfind('.');
-            if (dot == std::string::npos) continue;
-            std::string extension = name.substr(dot);
-            for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            if (extension == ".htm" || extension == ".html") walk.pages.push_back(relative);
+            // A table cell names only UTF-8 paths without line breaks: such a page could never be written back.
+            if (!IsValidUtf8(name) || std::any_of(name.begin(), name.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20;
+                })) {
+                std::string shown = IsValidUtf8(name) ? name : DecodeToUtf8(name, Encoding::Windows1252);
+                for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+                walk.problems.push_back(ShownPath(site, folder.empty() ? shown : folder + "/" + shown) +
+                                        " : nom illisible dans un tableau (pas en UTF-8, ou caract\xC3\xA8re "
+                                        "de contr\xC3\xB4le) : renommez-le");
+                continue;
+            }
+            if (entry.isFolder) {
+                pending.push_back(relative);
+            } else {
+                walk.pages.push_back(relative);
+            }
         }
     }
     std::sort(walk.pages.begin(), walk.pages.end());

@@ -42,12 +42,18 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
 struct SiteWalk {
     std::vector<std::string> pages;     // every .htm and .html file, relative, '/', in the walk's order
     std::vector<std::string> problems;  // folders that could not be read: "<shown path> : <reason>"
-    std::size_t skipped = 0;            // folders and files left out (hidden, temporary...)
+    std::size_t skipped = 0;            // folders and files left out: hidden, FrontPage's, excluded
 };
 
-// Every page under the site's folder, in bytewise order of their paths; links
-// to folders are not followed.
-SiteWalk WalkSite(const SiteFolder& site, const std::function<bool()>& stopRequested = {});
+// Whether a path relative to the site ('/' between folders) matches a pattern:
+// '*' and '?' within one name, '**' across folders ("**/" also matches none).
+bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase);
+
+// Every page under the site's folder, in bytewise order of their paths. Links
+// to folders are not followed; names starting with '.', folders named _vti_*
+// (FrontPage's own files) and whatever matches one of excluded are skipped.
+SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded = {},
+                  const std::function<bool()>& stopRequested = {});
 
 // Whether a resolved path lies strictly inside the site's folder.
 bool InsideSite(const SiteFolder& site, const fs::path& resolved);

@@ -138,6 +138,18 @@ check "a page under two names: the table extraire wrote is accepted back" status
 rm site/a/zz-meme.htm
 cp -r avant/. site/
 
+# A name no table cell can hold (an old Windows name copied as is, a line break): named, no row, exit 1.
+if native; then
+  page "site/$(printf 'Nouveaut\xe9s.htm')" Nouveau; page "site/$(printf 'a\nb.htm')" Ligne
+  lot extraire site -o noms.csv
+  check "a page name that is not UTF-8 is named and gives no row, exit 1" \
+    bash -c '[ '$status' -eq 1 ] && grep -q "site/Nouveautés.htm : nom illisible" err.clean && grep -q "site/a?b.htm : nom illisible" err.clean'
+  lot appliquer noms.csv --site site --essai
+  check "the table extraire wrote beside such names reads back (no encoding error)" \
+    bash -c '[ '$status' -ne 2 ] && ! grep -q "encodage" err.clean'
+  rm "site/$(printf 'Nouveaut\xe9s.htm')" "site/$(printf 'a\nb.htm')"
+fi
+
 # --- Links: the same pages refused natively and under Wine.
 mkdir -p dehors && page dehors/p.htm Dehors
 ln -s ../dehors site/lie
