@@ -276,8 +276,7 @@ bool AllSpace(std::string_view text) {
     return true;
 }
 
-// How many bytes at the start of text between tags are white space once their
-// character references (&#32; &Tab;) are read.
+// How many bytes at the start of text between tags are white space, character references (&#32; &Tab;) read.
 std::size_t LeadingSpaceLength(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
