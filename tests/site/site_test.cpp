@@ -124,4 +124,41 @@ TEST_F(SiteTest, ReadingGivesOneRowPerFileUnderItsFirstName) {
     EXPECT_EQ(others, std::vector<std::string>{"a/zz.htm=a/un.htm"});
 }
 
+TEST(MatchesPattern, StarsWithinANameAndAcrossFolders) {
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"brouillon.htm", "brouillon.htm", true},   {"brouillon.htm", "a/brouillon.htm", false},
+        {"*.htm", "index.htm", true},               {"*.htm", "a/index.htm", false},
+        {"a/*.htm", "a/b.htm", true},               {"a/*.htm", "a/b/c.htm", false},
+        {"a/**", "a/b/c.htm", true},                {"a/**", "ab/c.htm", false},
+        {"**/old.htm", "old.htm", true},            {"**/old.htm", "x/y/old.htm", true},
+        {"**/tmp/**", "site/tmp/p.htm", true},      {"**/tmp/**", "site/tmpx/p.htm", false},
+        {"p?ge.htm", "page.htm", true},             {"p?ge.htm", "p/ge.htm", false},
+        {"archives", "archives", true},             {"arch*", "archives/2001.htm", false},
+        {"*", "", true},                            {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchesPattern(c.pattern, c.path, false), c.matches) << c.pattern << " / " << c.path;
+    }
+    EXPECT_TRUE(MatchesPattern("ARCHIVES/*.HTM", "archives/a.htm", true));
+    EXPECT_FALSE(MatchesPattern("ARCHIVES/*.HTM", "archives/a.htm", false));
+}
+
+TEST_F(SiteTest, TheWalkSkipsHiddenNamesFrontPageFoldersAndExcludedPatterns) {
+    fs::create_directories(root_ / "_vti_cnf");
+    fs::create_directories(root_ / ".git");
+    fs::create_directories(root_ / "archives/2001");
+    for (const char* name : {"_vti_cnf/index.html", ".git/x.htm", ".cache.htm", "archives/2001/a.htm", "a/brouillon.htm"}) {
+        Write(name, "x");
+    }
+    const SiteWalk walk = WalkSite(site_, {"archives", "**/brouillon.htm"});
+    EXPECT_EQ(walk.pages, (std::vector<std::string>{"a/deux.htm", "a/un.htm", "index.html"}));
+    EXPECT_EQ(walk.skipped, 5u);  // _vti_cnf, .git, .cache.htm, archives, a/brouillon.htm
+}
+
 }  // namespace
