@@ -53,8 +53,10 @@ TEST(Audit, HtmlReportInEitherEncoding) {
     for (const std::string* page : {&utf8, &windows}) {
         EXPECT_EQ(page->find("<script"), std::string::npos);
         EXPECT_EQ(page->find("src="), std::string::npos);
-        // Two bar charts, the bucket past each bound drawn apart.
-        EXPECT_NE(page->find("<svg", page->find("<svg") + 1), std::string::npos);
+        // Four bar charts (characters and pixels of titles and descriptions), the buckets past each bound drawn apart.
+        std::size_t charts = 0;
+        for (std::size_t at = page->find("<svg"); at != std::string::npos; at = page->find("<svg", at + 1)) ++charts;
+        EXPECT_EQ(charts, 4u);
         EXPECT_NE(page->find("#c0392b"), std::string::npos);
     }
 }
@@ -78,10 +80,171 @@ TEST(Audit, ListsAreInNaturalOrder) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
     }
     const std::string html = AuditHtml(entries, Encoding::Utf8);
-    EXPECT_NE(html.find("<li>b/page2.htm</li>\n<li>b/page10.htm</li>\n<li>page1.htm</li>\n<li>page2.htm</li>\n"
-                        "<li>page10.htm</li>\n"),
+    std::string list;
+    for (const char* page : {"b/page2.htm", "b/page10.htm", "page1.htm", "page2.htm", "page10.htm"}) {
+        list += std::string("<li><a href=\"") + page + "\">" + page + "</a></li>\n";
+    }
+    EXPECT_NE(html.find(list), std::string::npos) << html;
+    // The previews too.
+    std::size_t last = 0;
+    for (const char* page : {"b/page2.htm", "b/page10.htm", "page1.htm", "page2.htm", "page10.htm"}) {
+        const std::size_t at = html.find(std::string("<h3><a href=\"") + page + "\">");
+        ASSERT_NE(at, std::string::npos) << page;
+        EXPECT_GT(at, last) << page;
+        last = at;
+    }
+}
+
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+// A text made of count copies of piece.
+std::string Repeat(const std::string& piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// Titles over 580 px (at 20 px) and descriptions over 920 px (at 14 px) are
+// named with their widths, rounded up; a width equal to the limit is not.
+// 31 W are 585.19 px, 29 ellipses 580 px exactly, 66 ellipses at 14 px 924 px.
+TEST(Audit, WidthsAndTitleElements) {
+    std::vector<AuditEntry> entries;
+    entries.push_back(MakeAuditEntry("large10.htm", Repeat("W", 31), Repeat(kEllipsis, 66), "k"));
+    entries.push_back(MakeAuditEntry("large9.htm", Repeat(kEllipsis, 29) + ".", "D", "k"));
+    entries.push_back(MakeAuditEntry("juste.htm", Repeat(kEllipsis, 29), Repeat(kEllipsis, 65), "k"));
+    entries.push_back(MakeAuditEntry("deux.htm", "T", "D", "k"));
+    entries.back().titleElements = 2;
+    entries.push_back(MakeAuditEntry("vide.htm", "", "D", "k"));
+    entries.back().titleElements = 0;
+    const std::string text = AuditText(entries);
+    for (const char* part : {
+             "Titres coup\xC3\xA9s dans les r\xC3\xA9sultats (plus de 580 px) (2) :\n  large9.htm (586 px)\n"
+             "  large10.htm (586 px)\n",
+             "Descriptions coup\xC3\xA9" "es (plus de 920 px) (1) :\n  large10.htm (924 px)\n",
+             "Pages avec plusieurs \xC3\xA9l\xC3\xA9ments <title> (1) :\n  deux.htm (2 \xC3\xA9l\xC3\xA9ments <title>)\n",
+             "Pages sans titre (1) :\n  vide.htm\n",
+         }) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    }
+    EXPECT_EQ(text.find("juste.htm"), std::string::npos) << text;
+
+    // The preview shows each page as a results page does: the title cut with "…" where 580 px run out.
+    const std::string html = AuditHtml(entries, Encoding::Utf8);
+    EXPECT_NE(html.find("<div class=\"titre\">" + Repeat("W", 29) + kEllipsis + "</div>"), std::string::npos);
+    EXPECT_NE(html.find("<div class=\"description\">" + Repeat(kEllipsis, 65) + "</div>"), std::string::npos);
+    EXPECT_NE(html.find("titre coup\xC3\xA9 dans les r\xC3\xA9sultats (586 px) ; description coup\xC3\xA9" "e dans "
+                        "les r\xC3\xA9sultats (924 px)"),
               std::string::npos)
         << html;
+    EXPECT_EQ(html.find("<a href=\"juste.htm\">"), std::string::npos);
+    for (const char* limit : {"coup\xC3\xA9 au-del\xC3\xA0 de 580 px", "coup\xC3\xA9 au-del\xC3\xA0 de 920 px",
+                              "limite : 100 caract\xC3\xA8res", "limite : 200 caract\xC3\xA8res"}) {
+        EXPECT_NE(html.find(limit), std::string::npos) << limit;
+    }
+}
+
+// A chart's bucket ends at its bound: a length equal to the limit counts below it.
+TEST(Audit, ChartBucketsEndAtTheirBounds) {
+    std::vector<AuditEntry> entries;
+    for (const std::size_t length : {100, 100, 101, 5}) {
+        entries.push_back(MakeAuditEntry("p" + std::to_string(length) + ".htm", std::string(length, 'i'), "D", "k"));
+    }
+    const std::string html = AuditHtml(entries, Encoding::Utf8);
+    for (const char* bar : {"<title>90\xE2\x80\x93" "100 caract\xC3\xA8res : 2 pages</title>",
+                            "<title>100\xE2\x80\x93" "110 caract\xC3\xA8res : 1 page</title>",
+                            "<title>0\xE2\x80\x93" "10 caract\xC3\xA8res : 1 page</title>",
+                            "<title>plus de 120 caract\xC3\xA8res : 0 page</title>"}) {
+        EXPECT_NE(html.find(bar), std::string::npos) << bar;
+    }
+}
+
+TEST(Audit, SummaryAndSkippedEntries) {
+    AuditOptions options;
+    options.skipped = 3;
+    const std::string text = AuditText(SampleSite(), options);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "Audit du site : 5 pages, dont 1 refus\xC3\xA9" "e ; 3 dossiers ou fichiers ignor\xC3\xA9s.\n");
+    options.skipped = 1;
+    const std::string one = AuditText(SampleSite(), options);
+    EXPECT_EQ(one.substr(0, one.find('\n') + 1),
+              "Audit du site : 5 pages, dont 1 refus\xC3\xA9" "e ; 1 dossier ou fichier ignor\xC3\xA9.\n");
+    const std::string html = AuditHtml(SampleSite(), Encoding::Utf8, options);
+    EXPECT_NE(html.find("<p class=\"lues\">5 pages lues, dont 1 refus\xC3\xA9" "e ; 1 dossier ou fichier "
+                        "ignor\xC3\xA9.</p>"),
+              std::string::npos);
+    // Each finding with the pages it names, each once; those naming none greyed.
+    for (const std::string& row : {
+             std::string("\">Titres partag\xC3\xA9s par plusieurs pages</a></td><td class=\"n\">2</td>"),
+             std::string("\">Pages sans description</a></td><td class=\"n\">1</td>"),
+             std::string("\">Valeurs robots ou langue non reprises dans le tableau</a></td><td class=\"n\">1</td>"),
+             std::string("<tr class=\"zero\"><td>Pages sans titre</td><td class=\"n\">0</td>"),
+         }) {
+        EXPECT_NE(html.find(row), std::string::npos) << row;
+    }
+    // A summary link leads to its finding.
+    const std::size_t link = html.find("\">Pages sans description</a>");
+    const std::size_t anchor = html.rfind("href=\"#", link);
+    const std::string id = html.substr(anchor + 7, link - anchor - 7);
+    EXPECT_NE(html.find("<h2 id=\"" + id + "\">Pages sans description (1)</h2>"), std::string::npos) << id;
+}
+
+// Every page named is a link to it from the report's folder: the prefix, then the path percent-encoded.
+TEST(Audit, PagesAreRelativeLinks) {
+    std::vector<AuditEntry> entries;
+    entries.push_back(MakeAuditEntry("\xC3\xA9t\xC3\xA9 2/a&b #1?.htm", "", "D", "k"));
+    entries.push_back(MakeAuditEntry("b/100%.htm", "", "", "", ""));
+    entries.back().problems.push_back("pas de balise <head>");
+    const struct {
+        const char* prefix;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"", "%C3%A9t%C3%A9%202/a%26b%20%231%3F.htm", "b/100%25.htm"},
+        {"../site/", "../site/%C3%A9t%C3%A9%202/a%26b%20%231%3F.htm", "../site/b/100%25.htm"},
+        {"../mon%20site", "../mon%20site/%C3%A9t%C3%A9%202/a%26b%20%231%3F.htm", "../mon%20site/b/100%25.htm"},
+    };
+    for (const auto& c : cases) {
+        AuditOptions options;
+        options.linkPrefix = c.prefix;
+        for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
+            const std::string html = AuditHtml(entries, encoding, options);
+            EXPECT_NE(html.find(std::string("<a href=\"") + c.first + "\">"), std::string::npos) << c.prefix << html;
+            EXPECT_NE(html.find(std::string("<li><a href=\"") + c.second + "\">b/100%.htm</a> : pas de balise"),
+                      std::string::npos)
+                << c.prefix;
+        }
+    }
+}
+
+// The Windows-1252 report is the UTF-8 one, byte for byte, once decoded.
+TEST(Audit, WindowsReportIsTheSamePage) {
+    std::vector<AuditEntry> entries;
+    entries.push_back(MakeAuditEntry("caf\xC3\xA9.htm", "Caf\xC3\xA9 \xC2\xAB cr\xC3\xA8me \xC2\xBB " + Repeat("W", 30),
+                                     "Th\xC3\xA9 \xE2\x82\xAC", "", "http://exemple.fr/caf\xC3\xA9"));
+    entries.push_back(MakeAuditEntry("th\xC3\xA9.htm", "", "Th\xC3\xA9 \xE2\x82\xAC", "k"));
+    entries.back().unmapped.push_back("Robot \xC2\xAB noindex \xC2\xBB");
+    AuditOptions options;
+    options.skipped = 2;
+    options.linkPrefix = "site/";
+    std::string utf8 = AuditHtml(entries, Encoding::Utf8, options);
+    const std::string windows = AuditHtml(entries, Encoding::Windows1252, options);
+    EXPECT_NE(windows.find("Caf\xE9 \xAB cr\xE8me \xBB"), std::string::npos);
+    EXPECT_NE(windows.find("W\x85</div>"), std::string::npos);  // the title cut, its ellipsis one byte
+    utf8.replace(utf8.find("utf-8"), 5, "windows-1252");
+    EXPECT_EQ(Windows1252ToUtf8(windows), utf8);
+}
+
+TEST(Audit, WidthNotesForATableRow) {
+    PageForm form;
+    form.title = Repeat("W", 31);
+    form.description = Repeat(kEllipsis, 66);
+    const std::vector<std::string> notes = WidthNotes(form);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], "titre de 586 px : coup\xC3\xA9 dans les r\xC3\xA9sultats au-del\xC3\xA0 de 580 px");
+    EXPECT_EQ(notes[1], "description de 924 px : coup\xC3\xA9" "e dans les r\xC3\xA9sultats au-del\xC3\xA0 de 920 px");
+    form.title = Repeat(kEllipsis, 29);
+    form.description = Repeat(kEllipsis, 65);
+    EXPECT_TRUE(WidthNotes(form).empty());
 }
 
 }  // namespace
