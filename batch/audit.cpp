@@ -8,11 +8,13 @@
 
 namespace {
 
-// One line of a finding: its pages (indexes into the entries) between two texts.
+// One line of a finding: its pages (indexes into the entries) between two texts, and how
+// the finding is named in the preview of a page it names.
 struct FindingLine {
     std::string before;
     std::vector<std::size_t> pages;
     std::string after;
+    std::string label;
 };
 
 // One finding of the audit: a heading, its lines, and how one page's finding is named in its preview.
@@ -63,7 +65,7 @@ std::string Shown(const std::string& text) {
 // the pages in the given order (indexes into entries).
 std::vector<FindingLine> SharedBy(const std::vector<AuditEntry>& entries, const std::vector<std::size_t>& pageOrder,
                                   std::uint64_t AuditEntry::*hash, std::size_t AuditEntry::*length,
-                                  std::string AuditEntry::*shown) {
+                                  std::string AuditEntry::*shown, const std::string& label) {
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> groups;
     std::vector<std::uint64_t> order;
     for (const std::size_t i : pageOrder) {
@@ -77,7 +79,7 @@ std::vector<FindingLine> SharedBy(const std::vector<AuditEntry>& entries, const 
     for (const std::uint64_t key : order) {
         std::vector<std::size_t>& pages = groups[key];
         if (pages.size() < 2) continue;
-        lines.push_back({Guillemets(entries[pages[0]].*shown) + " : ", std::move(pages), ""});
+        lines.push_back({Guillemets(entries[pages[0]].*shown) + " : ", std::move(pages), "", label});
     }
     return lines;
 }
@@ -137,7 +139,7 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
     const std::string titleCut = Pixels(ResultWidths::kTitleCut);
     const std::string descriptionCut = Pixels(ResultWidths::kDescriptionCut);
     findings[kNoTitle] = {"Pages sans titre", "sans titre", {}};
-    findings[kManyTitles] = {"Pages avec plusieurs \xC3\xA9l\xC3\xA9ments <title>", "plusieurs \xC3\xA9l\xC3\xA9ments <title>", {}};
+    findings[kManyTitles] = {"Pages avec plusieurs \xC3\xA9l\xC3\xA9ments <title>", "", {}};
     findings[kNoDescription] = {"Pages sans description", "sans description", {}};
     findings[kNoKeywords] = {"Pages sans mots-cl\xC3\xA9s", "sans mots-cl\xC3\xA9s", {}};
     findings[kLongTitle] = {"Titres de plus de " + Characters(PageFormBounds::kTitle), "titre trop long", {}};
@@ -155,8 +157,9 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
     findings[kRefused] = {"Pages refus\xC3\xA9" "es (sans t\xC3\xAAte, deux blocs, encodage non pris en charge...)",
                           "refus\xC3\xA9" "e", {}};
     findings[kUnmapped] = {"Valeurs robots ou langue non reprises dans le tableau", "valeur non reprise", {}};
-    const auto add = [&findings](FindingKind kind, std::size_t index, std::string after) {
-        findings[kind].lines.push_back({"", {index}, std::move(after)});
+    const auto add = [&findings](FindingKind kind, std::size_t index, const std::string& after,
+                                 const std::string& label = std::string()) {
+        findings[kind].lines.push_back({"", {index}, after, label.empty() ? findings[kind].label + after : label});
     };
     for (const std::size_t index : order) {
         const AuditEntry& entry = entries[index];
@@ -168,7 +171,8 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
         }
         if (entry.titleLength == 0) add(kNoTitle, index, "");
         if (entry.titleElements > 1) {
-            add(kManyTitles, index, " (" + std::to_string(entry.titleElements) + " \xC3\xA9l\xC3\xA9ments <title>)");
+            const std::string count = std::to_string(entry.titleElements) + " \xC3\xA9l\xC3\xA9ments <title>";
+            add(kManyTitles, index, " (" + count + ")", count);
         }
         if (entry.descriptionLength == 0) add(kNoDescription, index, "");
         if (entry.keywordsLength == 0) add(kNoKeywords, index, "");
@@ -185,10 +189,11 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
         }
         for (const std::string& value : entry.unmapped) add(kUnmapped, index, " : " + value);
     }
-    findings[kSharedTitle].lines =
-        SharedBy(entries, order, &AuditEntry::titleHash, &AuditEntry::titleLength, &AuditEntry::titleShown);
-    findings[kSharedDescription].lines = SharedBy(entries, order, &AuditEntry::descriptionHash,
-                                                  &AuditEntry::descriptionLength, &AuditEntry::descriptionShown);
+    findings[kSharedTitle].lines = SharedBy(entries, order, &AuditEntry::titleHash, &AuditEntry::titleLength,
+                                            &AuditEntry::titleShown, findings[kSharedTitle].label);
+    findings[kSharedDescription].lines =
+        SharedBy(entries, order, &AuditEntry::descriptionHash, &AuditEntry::descriptionLength,
+                 &AuditEntry::descriptionShown, findings[kSharedDescription].label);
     return findings;
 }
 
@@ -294,16 +299,16 @@ std::string BarChart(const std::vector<double>& values, const ChartScale& scale)
     }
     const std::size_t highest = std::max<std::size_t>(1, *std::max_element(counts.begin(), counts.end()));
 
-    constexpr double kLeft = 46;
-    constexpr double kRight = 452;
-    constexpr double kTop = 36;
-    constexpr double kBottom = 168;
+    constexpr double kLeft = 44;
+    constexpr double kRight = 392;
+    constexpr double kTop = 34;
+    constexpr double kBottom = 152;
     const double barWidth = (kRight - kLeft) / static_cast<double>(buckets);
     const auto x = [&](std::size_t k) { return kLeft + barWidth * static_cast<double>(k); };
     const auto number = [](double value) { return std::to_string(std::lround(value)); };
-    std::string svg = "<figure><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 460 214\" role=\"img\" "
+    std::string svg = "<figure><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 400 194\" role=\"img\" "
                       "aria-label=\"" + EscapeHtml(scale.caption) + "\" font-family=\"Arial,sans-serif\" "
-                      "font-size=\"10\">\n";
+                      "font-size=\"12\">\n";
     for (std::size_t i = 0; i < buckets; ++i) {
         const double height = static_cast<double>(counts[i]) * (kBottom - kTop) / static_cast<double>(highest);
         const bool over = i >= scale.below;
@@ -315,7 +320,7 @@ std::string BarChart(const std::vector<double>& values, const ChartScale& scale)
                EscapeHtml(range + " " + scale.unit) + " : " + Counted(counts[i], "page", "pages") + "</title></rect>";
         if (counts[i] > 0) {
             svg += "<text x=\"" + Coordinate(x(i) + barWidth / 2) + "\" y=\"" + Coordinate(kBottom - height - 3) +
-                   "\" text-anchor=\"middle\">" + std::to_string(counts[i]) + "</text>";
+                   "\" text-anchor=\"middle\" font-size=\"11\">" + std::to_string(counts[i]) + "</text>";
         }
         svg += "\n";
     }
@@ -327,20 +332,21 @@ std::string BarChart(const std::vector<double>& values, const ChartScale& scale)
            std::to_string(highest) + "</text>";
     svg += "<path d=\"M" + Coordinate(kLeft - 3) + " " + Coordinate(kTop) + "H" + Coordinate(kLeft) +
            "\" stroke=\"#333\"/>";
-    svg += "<text transform=\"translate(14 " + Coordinate((kTop + kBottom) / 2) +
+    svg += "<text transform=\"translate(11 " + Coordinate((kTop + kBottom) / 2) +
            ") rotate(-90)\" text-anchor=\"middle\">pages</text>\n";
     const double limitX = x(scale.below);
-    constexpr double kLabelGap = 26;
-    double lastLabel = -kLabelGap;
+    // Every bound, or every other..., counted from the limit's; 0 at the start.
+    constexpr double kLabelGap = 32;
+    const auto every = static_cast<std::size_t>(std::ceil(kLabelGap / barWidth));
     for (std::size_t k = 0; k < buckets; ++k) {
         const bool isLimit = k == scale.below;
-        if (!isLimit && (x(k) - lastLabel < kLabelGap || std::fabs(x(k) - limitX) < kLabelGap)) continue;
-        lastLabel = x(k);
+        const std::size_t fromLimit = k > scale.below ? k - scale.below : scale.below - k;
+        if (k != 0 && (fromLimit % every != 0 || x(k) - kLeft < kLabelGap)) continue;
         svg += "<path d=\"M" + Coordinate(x(k)) + " " + Coordinate(kBottom) + "v4\" stroke=\"#333\"/><text x=\"" +
                Coordinate(x(k)) + "\" y=\"" + Coordinate(kBottom + 15) + "\" text-anchor=\"middle\"" +
                (isLimit ? " font-weight=\"bold\"" : "") + ">" + (k == 0 ? "0" : number(bound(k))) + "</text>";
     }
-    svg += "\n<text x=\"" + Coordinate((kLeft + kRight) / 2) + "\" y=\"" + Coordinate(kBottom + 34) +
+    svg += "\n<text x=\"" + Coordinate((kLeft + kRight) / 2) + "\" y=\"" + Coordinate(kBottom + 33) +
            "\" text-anchor=\"middle\">" + EscapeHtml(scale.axis) + "</text>\n";
     svg += "<path d=\"M" + Coordinate(limitX) + " " + Coordinate(kTop - 16) + "V" + Coordinate(kBottom) +
            "\" stroke=\"#000\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\"/><text x=\"" + Coordinate(limitX - 4) +
@@ -396,9 +402,7 @@ std::string Previews(const std::vector<AuditEntry>& entries, const std::vector<F
     for (std::size_t kind = 0; kind < findings.size(); ++kind) {
         if (kind == kRefused) continue;
         for (const FindingLine& line : findings[kind].lines) {
-            for (const std::size_t page : line.pages) {
-                labels[page].push_back(findings[kind].label + (line.pages.size() == 1 ? line.after : ""));
-            }
+            for (const std::size_t page : line.pages) labels[page].push_back(line.label);
         }
     }
     std::string html;
@@ -438,8 +442,7 @@ constexpr const char* kStyle =
     ".resultat .description{font-size:14px;line-height:20px;color:#4d5156}.vide{font-style:italic;color:#888}"
     "@media print{body{max-width:none;margin:0;padding:0;font-size:10pt}a{color:inherit;text-decoration:none}"
     "h2,h3{break-after:avoid}figure,.apercu,tr,li{break-inside:avoid}.graphiques{gap:.5em 1.5em}"
-    ".resultat{border-color:#888}.resultat .titre{color:#000;text-decoration:underline}"
-    "tr.zero{color:#666}}";
+    "#apercus{break-before:page}.resultat{border-color:#888}tr.zero{color:#666}}";
 
 }  // namespace
 
