@@ -11,6 +11,35 @@ constexpr std::string_view kWindows1252Labels[] = {
     "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987",
     "latin1", "l1", "ascii", "us-ascii", "ansi_x3.4-1968", "cp819", "ibm819", "csisolatin1", "iso-ir-100"};
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The encoding label of the XML declaration the page starts with (lower case, empty when it names none), or nothing.
+std::optional<std::string> XmlDeclaredEncoding(std::string_view page) {
+    if (page.substr(0, kUtf8Bom.size()) == kUtf8Bom) page.remove_prefix(kUtf8Bom.size());
+    if (page.substr(0, 5) != "<?xml" || page.size() < 6 || !IsSpace(page[5])) return std::nullopt;
+    const std::size_t close = page.find("?>");
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view declaration = page.substr(5, close - 5);
+    for (std::size_t at = declaration.find("encoding"); at != std::string_view::npos;
+         at = declaration.find("encoding", at + 1)) {
+        std::size_t i = at + 8;
+        while (i < declaration.size() && IsSpace(declaration[i])) ++i;
+        if (i >= declaration.size() || declaration[i] != '=') continue;
+        ++i;
+        while (i < declaration.size() && IsSpace(declaration[i])) ++i;
+        if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) continue;
+        const std::size_t end = declaration.find(declaration[i], i + 1);
+        if (end == std::string_view::npos) break;
+        return AsciiLower(TrimAsciiSpace(declaration.substr(i + 1, end - i - 1)));
+    }
+    return std::string();
+}
+
+// Whether the page starts with a byte order mark of UTF-16 (either byte order).
+bool HasUtf16Bom(std::string_view page) {
+    return page.substr(0, 2) == "\xFF\xFE" || page.substr(0, 2) == "\xFE\xFF";
+}
+
 std::string_view FirstLineEnd(std::string_view page) {
     const std::size_t at = page.find_first_of("\r\n");
     if (at == std::string_view::npos) return "\n";
@@ -35,11 +64,27 @@ std::optional<Encoding> EncodingOfLabel(std::string_view label) {
     return std::nullopt;
 }
 
+std::string ShownText(std::string_view utf8) {
+    std::string text;
+    text.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const auto c = static_cast<unsigned char>(utf8[at]);
+        const bool c1 = c == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) < 0xA0;
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F || c1) {
+            text += "\xEF\xBF\xBD";
+            if (c1) ++at;
+        } else {
+            text += utf8[at];
+        }
+    }
+    return text;
+}
+
 std::string ShownMarkup(std::string_view bytes, Encoding encoding) {
     std::string text;
     bool space = false;
     for (const char c : DecodeToUtf8(bytes, encoding)) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        if (IsSpace(c)) {
             space = true;
             continue;
         }
@@ -47,6 +92,7 @@ std::string ShownMarkup(std::string_view bytes, Encoding encoding) {
         space = false;
         text += c;
     }
+    text = ShownText(text);
     constexpr std::size_t kShown = 80;
     if (CountCharacters(text) > kShown) text = std::string(FirstCharacters(text, kShown)) + "\xE2\x80\xA6";
     return text;
@@ -54,18 +100,28 @@ std::string ShownMarkup(std::string_view bytes, Encoding encoding) {
 
 PageFacts ExaminePage(std::string_view page) {
     PageFacts facts;
+    facts.lineEnd = FirstLineEnd(page);
+    // Its bytes would read as nothing the scan knows, NUL bytes among them.
+    if (HasUtf16Bom(page)) {
+        facts.problems.emplace_back("page en UTF-16 : encodage non pris en charge (enregistrez-la en UTF-8)");
+        return facts;
+    }
     facts.scan = ScanPage(page);
     const PageScan& scan = facts.scan;
-    facts.lineEnd = FirstLineEnd(page);
 
+    // A meta declaration is what browsers read; an XML declaration counts when there is none,
+    // and one that names no encoding declares UTF-8 to XML readers.
     std::optional<std::string> declared;
     for (const HtmlTag& meta : scan.metas) {
         if (!declared) declared = DeclaredCharset(meta);
     }
+    facts.xmlEncoding = XmlDeclaredEncoding(page);
+    if (!declared && facts.xmlEncoding && !facts.xmlEncoding->empty()) declared = facts.xmlEncoding;
+    const bool xmlUtf8 = !declared && facts.xmlEncoding && IsValidUtf8(page);
     // A page that declares nothing but whose bytes beyond ASCII all read as UTF-8 is UTF-8.
     const bool undeclaredUtf8 = !declared && IsValidUtf8(page) &&
                                 std::any_of(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; });
-    if (scan.hasBom || undeclaredUtf8) {
+    if (scan.hasBom || undeclaredUtf8 || xmlUtf8) {
         facts.encoding = Encoding::Utf8;
     } else if (declared) {
         if (const std::optional<Encoding> encoding = EncodingOfLabel(*declared)) facts.encoding = *encoding;
@@ -105,7 +161,7 @@ PageFacts ExaminePage(std::string_view page) {
     }
 
     if (declared && !scan.hasBom && !EncodingOfLabel(*declared)) {
-        facts.problems.push_back("encodage " + Guillemets(*declared) +
+        facts.problems.push_back("encodage " + Guillemets(ShownMarkup(*declared, facts.encoding)) +
                                  " non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");
     }
     for (const HtmlTag& meta : scan.metas) {
@@ -115,6 +171,11 @@ PageFacts ExaminePage(std::string_view page) {
         break;
     }
     return facts;
+}
+
+bool IsContentTypeWithoutCharset(const HtmlTag& meta) {
+    const auto httpEquiv = meta.Attribute("http-equiv");
+    return httpEquiv && EqualsIgnoringAsciiCase(TrimAsciiSpace(*httpEquiv), "content-type") && !DeclaredCharset(meta);
 }
 
 const BlockTag* BlockTagOf(const HtmlTag& meta) {

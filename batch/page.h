@@ -14,6 +14,8 @@ struct PageFacts {
     PageScan scan;
     Encoding encoding = Encoding::Windows1252;
     std::vector<std::string> problems;        // why the page is refused; French, UTF-8
+    std::optional<std::string> xmlEncoding;   // the label of the XML declaration the page starts with, lower
+                                              // case; empty when it names none
     std::optional<ByteRange> block;           // the block, first to last credit comment, both in the head
     std::optional<std::size_t> declarationEnd;  // end of the page's encoding declaration before </head>, outside the block
     std::string_view lineEnd = "\n";          // the page's first line end
@@ -29,8 +31,15 @@ PageFacts ExaminePage(std::string_view page);
 // The encoding an encoding label names, when the program handles it.
 std::optional<Encoding> EncodingOfLabel(std::string_view label);
 
-// Bytes of the page as a message shows them: UTF-8, on one line, cut after 80 characters; the caller owns the text.
+// Bytes of the page as a message shows them: UTF-8, on one line, control characters
+// made visible, cut after 80 characters; the caller owns the text.
 std::string ShownMarkup(std::string_view bytes, Encoding encoding);
+
+// UTF-8 text of a page as a message shows it: control characters (NUL, ESC, C1...) become U+FFFD.
+std::string ShownText(std::string_view utf8);
+
+// Whether a meta tag is an http-equiv content-type that names no charset.
+bool IsContentTypeWithoutCharset(const HtmlTag& meta);
 
 // A tag the block writes, and the table column it comes from.
 struct BlockTag {

@@ -66,6 +66,29 @@ std::string Describe(std::string_view page, const HtmlTag& meta, Encoding encodi
     return ShownMarkup(page.substr(meta.range.begin, meta.range.end - meta.range.begin), encoding);
 }
 
+// A warning when a value of a tag taken over seems to lack its closing quote and so holds
+// other lines or tags, which go with the tag; nothing otherwise.
+std::optional<std::string> UnclosedValueWarning(std::string_view page, const HtmlTag& meta, Encoding encoding) {
+    for (const HtmlAttribute& attribute : meta.attributes) {
+        const std::string_view value = attribute.rawValue;
+        std::size_t lines = 1;
+        for (std::size_t at = 0; at < value.size(); ++at) {
+            if (value[at] == '\n' || (value[at] == '\r' && value.substr(at + 1, 1) != "\n")) ++lines;
+        }
+        const bool holdsTags = value.find('<') != std::string_view::npos;
+        // A line break alone is a long value; with a '>' the tag's own end went into it.
+        const bool holdsLines = lines > 1 && value.find('>') != std::string_view::npos;
+        if (!holdsTags && !holdsLines) continue;
+        std::string extent;
+        if (lines > 1) extent = "s'\xC3\xA9tend sur " + std::to_string(lines) + " lignes";
+        if (holdsTags) extent += std::string(extent.empty() ? "" : " et ") + "englobe d'autres balises";
+        return Describe(page, meta, encoding) + " : la valeur de " + Guillemets(ShownMarkup(attribute.name, encoding)) +
+               " semble non ferm\xC3\xA9" "e (guillemet manquant) : elle " + extent +
+               ", qui disparaissent avec elle";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view OutcomeWords(StampOutcome outcome) {
@@ -163,11 +186,19 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         result.warnings.push_back(Describe(page, meta, facts.encoding) + " dispara\xC3\xAEt alors que la colonne " +
                                   Guillemets(tag.column) + " est vide : sa valeur sera perdue");
     };
+    // A tag the block takes over is listed, with a warning when its value seems to run on.
+    const auto listRemoved = [&](const HtmlTag& meta) {
+        result.removed.push_back(Describe(page, meta, facts.encoding));
+        if (auto warning = UnclosedValueWarning(page, meta, facts.encoding)) result.warnings.push_back(std::move(*warning));
+    };
+    // The block's content-type line takes over the page's own content-types that name no charset.
+    const bool writesContentType = !facts.declarationEnd;
     bool blockTagSeen[std::size(kBlockTags)] = {};
     bool declarationSeen = false;
     for (const HtmlTag& meta : facts.scan.metas) {
         const BlockTag* tag = BlockTagOf(meta);
-        const bool declaration = DeclaredCharset(meta).has_value();
+        const bool bareContentType = writesContentType && IsContentTypeWithoutCharset(meta);
+        const bool declaration = DeclaredCharset(meta).has_value() || bareContentType;
         if (facts.InBlock(meta.range)) {
             // The old block goes as a whole. A tag the new block writes again goes unsaid;
             // one it drops, or one a block never holds or holds twice (added by hand), is listed.
@@ -177,7 +208,7 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
             const bool firstOfItsKind = seen != nullptr && !*seen;
             if (seen != nullptr) *seen = true;
             if (firstOfItsKind && (tag == nullptr || !ColumnIsEmpty(form, tag->column))) continue;
-            result.removed.push_back(Describe(page, meta, facts.encoding));
+            listRemoved(meta);
             if (tag != nullptr) {
                 lostWithEmptyColumn(meta, *tag);
             } else if (!declaration) {
@@ -188,11 +219,11 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
             continue;
         }
         // The page's encoding declaration stays, whatever other attribute it has.
-        if (tag == nullptr || declaration) continue;
+        if (!bareContentType && (tag == nullptr || declaration)) continue;
         goes.push_back(meta.range);
         edits.push_back({RemovalOf(page, meta.range), ""});
-        result.removed.push_back(Describe(page, meta, facts.encoding));
-        lostWithEmptyColumn(meta, *tag);
+        listRemoved(meta);
+        if (tag != nullptr) lostWithEmptyColumn(meta, *tag);
     }
 
     if (facts.block) {

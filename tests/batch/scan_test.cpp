@@ -250,6 +250,36 @@ TEST(ExaminePage, EncodingBlockAndRefusals) {
          false},
         {"metas and white space only", "<head>\n" + c + "\n<meta name=viewport content=x>\n  &#32;\n" + c,
          Encoding::Windows1252, "", true},
+        // An XML declaration counts when no meta declares the encoding.
+        {"XML declaration, utf-8, ASCII only", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head><title>T</title>",
+         Encoding::Utf8, "", false},
+        {"XML declaration, iso-8859-1, over bytes that read as UTF-8",
+         "<?xml version='1.0' encoding = 'ISO-8859-1' ?>\r\n<html><head><title>\xC3\xA9</title>", Encoding::Windows1252,
+         "", false},
+        {"XML declaration naming no encoding: UTF-8", "<?xml version=\"1.0\"?>\n<html><head>", Encoding::Utf8, "", false},
+        {"XML declaration naming no encoding, bytes that are no UTF-8", "<?xml version=\"1.0\"?>\n<head><title>\xE9</title>",
+         Encoding::Windows1252, "", false},
+        {"XML declaration after a BOM", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><head>",
+         Encoding::Utf8, "", false},
+        {"a meta declaration wins over the XML declaration",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<head><meta http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=windows-1252\" />",
+         Encoding::Windows1252, "", false},
+        {"an XML declaration not at the start is none", "\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<head>",
+         Encoding::Windows1252, "", false},
+        {"XML declaration in another encoding refused", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<head>",
+         Encoding::Windows1252,
+         "encodage \xC2\xAB shift_jis \xC2\xBB non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)", false},
+        // UTF-16 is refused before anything is read of it.
+        {"UTF-16, little-endian", std::string("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14), Encoding::Windows1252,
+         "page en UTF-16 : encodage non pris en charge (enregistrez-la en UTF-8)", false},
+        {"UTF-16, big-endian", std::string("\xFE\xFF\0<\0h\0e\0a\0d\0>", 14), Encoding::Windows1252,
+         "page en UTF-16 : encodage non pris en charge (enregistrez-la en UTF-8)", false},
+        {"control characters shown visibly",
+         "<head>\n" + c + "\n<!-- \x1B[2J " + std::string(1, '\0') + " \x81 -->\n" + c, Encoding::Windows1252,
+         "le bloc Zelvoria contient \xC2\xAB <!-- \xEF\xBF\xBD[2J \xEF\xBF\xBD \xEF\xBF\xBD --> \xC2\xBB : seules "
+         "des balises <meta> y ont leur place",
+         false},
     };
     for (const auto& k : cases) {
         const PageFacts facts = ExaminePage(k.page);

@@ -114,7 +114,51 @@ TEST(StampPage, PagesOwnTagsTakenOver) {
         {"named in the page's encoding, reported in UTF-8", "<head>\n<meta name=Reply-to content=\"\xE9t\xE9\">\n",
          StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1"), {"<meta name=Reply-to content=\"\xC3\xA9t\xC3\xA9\">"},
          1},
+        {"a content-type naming no charset gives way to the block's",
+         "<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n<title>T</title>\n", StampOutcome::NewBlock,
+         "<head>\n" + Block("iso-8859-1") + "<title>T</title>\n", {"<meta http-equiv=\"Content-Type\" content=\"text/html\">"},
+         0},
+        {"one in the old block goes unsaid",
+         "<head>\n" + std::string(kCreditComment) + "\n<meta http-equiv=content-type content=text/html>\n" +
+             std::string(kCreditComment) + "\n",
+         StampOutcome::Replaced, "<head>\n" + Block("iso-8859-1"), {}, 0},
+        {"it stays when the page declares its encoding itself",
+         "<head>\n<meta charset=utf-8>\n<meta http-equiv=content-type content=text/html>\n", StampOutcome::NewBlock,
+         "<head>\n<meta charset=utf-8>\n" + Block("") + "<meta http-equiv=content-type content=text/html>\n", {}, 0},
+        {"a value over several lines is a long value",
+         "<head>\n<meta name=\"description\"\n  content=\"Une longue\n  description\">\n<title>T</title>\n",
+         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + "<title>T</title>\n",
+         {"<meta name=\"description\" content=\"Une longue description\">"}, 0},
+        {"an unclosed quote takes the next line's tag along, with a warning",
+         "<head>\n<meta name=\"description\" content=\"Un site>\n<link rel=\"stylesheet\" href=\"s.css\">\n<title>T</title>\n",
+         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + "<title>T</title>\n",
+         {"<meta name=\"description\" content=\"Un site> <link rel=\"stylesheet\" href=\"s.css\">"}, 1},
     });
+}
+
+// The warning says which value seems unclosed and what goes with it.
+TEST(StampPage, UnclosedValueWarned) {
+    const struct {
+        const char* name;
+        std::string page;
+        std::string warning;
+    } cases[] = {
+        {"over lines and tags",
+         "<head>\n<META NAME=\"Keywords\" CONTENT=\"a, b>\n<meta name=\"author\" content=\"Moi\">\n<title>T</title>",
+         "<META NAME=\"Keywords\" CONTENT=\"a, b> <meta name=\"author\" content=\"Moi\"> : la valeur de "
+         "\xC2\xAB content \xC2\xBB semble non ferm\xC3\xA9" "e (guillemet manquant) : elle s'\xC3\xA9tend sur 2 lignes "
+         "et englobe d'autres balises, qui disparaissent avec elle"},
+        {"on one line", "<head><meta name='description' content='x><link rel=icon href='i.ico'>",
+         "<meta name='description' content='x><link rel=icon href='i.ico'> : la valeur de \xC2\xAB content \xC2\xBB "
+         "semble non ferm\xC3\xA9" "e (guillemet manquant) : elle englobe d'autres balises, qui disparaissent avec elle"},
+        {"over lines only", "<head>\r\n<meta name=keywords content=\"a>\r\nb\r\nc\">\r\n",
+         "<meta name=keywords content=\"a> b c\"> : la valeur de \xC2\xAB content \xC2\xBB semble non ferm\xC3\xA9" "e "
+         "(guillemet manquant) : elle s'\xC3\xA9tend sur 3 lignes, qui disparaissent avec elle"},
+    };
+    for (const auto& c : cases) {
+        const StampResult result = StampPage(c.page, SampleForm());
+        EXPECT_EQ(result.warnings, std::vector<std::string>{c.warning}) << c.name;
+    }
 }
 
 // Pages as old sites hold them: upper-case tags, CR LF, Windows-1252, no head
@@ -224,14 +268,25 @@ TEST(StampPage, ValuesInThePagesEncoding) {
          "iso-8859-1"},
         {"nothing declared, bytes that are no UTF-8: Windows-1252", "<head>\n<title>\xC3\xA9t\xE9</title>\n",
          windows, "iso-8859-1"},
+        // A browser reads these as HTML, ignoring the XML declaration: the block declares the same.
+        {"XML declaration utf-8, ASCII only", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head>\n",
+         form.description, "utf-8"},
+        {"XML declaration iso-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><head>\n", windows,
+         "iso-8859-1"},
+        {"XML declaration and a meta declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><head>\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" />\n", windows, ""},
     };
+    const std::string contentType = "<meta http-equiv=\"content-type\" content=\"text/html; charset=";
     for (const auto& c : cases) {
         const StampResult result = StampPage(c.page, form);
         ASSERT_EQ(result.outcome, StampOutcome::NewBlock) << c.name;
-        EXPECT_NE(result.page.find("<meta name=\"Description\" content=\"" + c.description + "\">"), std::string::npos)
+        EXPECT_NE(result.page.find("<meta name=\"Description\" content=\"" + c.description + "\""), std::string::npos)
             << c.name;
-        EXPECT_EQ(result.page.find("charset=" + std::string(c.charset) + "\">") != std::string::npos, !c.charset.empty())
-            << c.name;
+        if (c.charset.empty()) {
+            EXPECT_EQ(result.page.find(contentType), std::string::npos) << c.name;
+        } else {
+            EXPECT_NE(result.page.find(contentType + std::string(c.charset) + "\""), std::string::npos) << c.name;
+        }
         EXPECT_EQ(StampPage(result.page, form).outcome, StampOutcome::Unchanged) << c.name;
     }
 }
@@ -262,6 +317,10 @@ TEST(StampPage, Refusals) {
          SampleForm(), "\xC2\xAB </head> \xC2\xBB"},
         {"no head tag, and nothing kept in the head the parser opens",
          "<meta name=Description content=x>\n<p>Texte</p>", SampleForm(), "ajoutez <head>"},
+        {"UTF-16", std::string("\xFE\xFF\0<\0h\0e\0a\0d\0>", 14), SampleForm(),
+         "page en UTF-16 : encodage non pris en charge (enregistrez-la en UTF-8)"},
+        {"an XML declaration in an encoding not handled", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<head>\n",
+         SampleForm(), "\xC2\xAB utf-16 \xC2\xBB non pris en charge"},
     };
     for (const auto& c : cases) {
         const StampResult result = StampPage(c.page, c.form);

@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // A page that declares no other encoding is read as UTF-8, as the reference reads it.
     if (!extracted.problems.empty() || extracted.fromBlock || !oracle.hasTitle) return 0;
+    const std::optional<std::string> xml = ExaminePage(page).xmlEncoding;
+    if (xml && !xml->empty() && EncodingOfLabel(*xml) != Encoding::Utf8) return 0;
     for (const HtmlTag& meta : scan.metas) {
         const std::optional<std::string> label = DeclaredCharset(meta);
         if (label && EncodingOfLabel(*label) != Encoding::Utf8) return 0;

@@ -150,8 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(first.outcome == StampOutcome::Refused || first.problems.empty());
     CHECK(!facts.Refused() || first.outcome == StampOutcome::Refused);
 
-    // A page that declares nothing and is valid UTF-8 beyond ASCII is read as UTF-8.
-    bool declares = facts.scan.hasBom;
+    // A page that declares nothing (no meta, no XML declaration naming an encoding) and is valid UTF-8 beyond
+    // ASCII is read as UTF-8.
+    bool declares = facts.scan.hasBom || (facts.xmlEncoding && !facts.xmlEncoding->empty());
     for (const HtmlTag& meta : facts.scan.metas) declares = declares || DeclaredCharset(meta).has_value();
     if (!declares && IsValidUtf8(page) && HasNonAscii(page)) CHECK(facts.encoding == Encoding::Utf8);
 
