@@ -5,7 +5,10 @@ Generates a site (nested folders, ~5 KB pages, UTF-8 and Windows-1252, CR LF
 and LF, half of them already holding a block written by the program itself)
 and its table, then times side by side, on that same site, each REPEATS times:
 
-  cp -r + sync       copy of the site flushed to disk (floor for writing every page durably)
+  cp -r + sync       copy of the site flushed to disk (writing every page durably as new files)
+  replace floor      scripts/replace_floor.cpp on a fresh copy: every page replaced as
+                     appliquer must (temporary beside it, syncfs, renames by 4 threads,
+                     syncfs), 300 bytes longer, without parsing: the true floor
   cat                reading every page (find -exec cat to /dev/null)
   extraire           extraire SITE -o TABLE.csv
   appliquer          appliquer TABLE.csv --site COPY, first run: every page written
@@ -13,7 +16,8 @@ and its table, then times side by side, on that same site, each REPEATS times:
   appliquer --txt    appliquer TABLE.csv --txt DIR
 
 The repetitions are interleaved (one round of every measure, then the next)
-so that a change of load on the machine hits all of them alike.  It prints
+so that a change of load on the machine hits all of them alike; the replace
+floor and appliquer's first run take turns going first.  It prints
 the medians and minimums, the ratios against their goals and the peak memory
 of the program's runs.  A missed goal is printed, not turned into a failure:
 the exit status is non-zero only when a command fails.
@@ -41,6 +45,7 @@ MB = 1024 * 1024
 
 # Goals: (ratio name, limit).
 GOAL_RATIO = 2.0
+GOAL_FLOOR_RATIO = 1.3  # appliquer first run against the replace floor
 GOAL_RSS_MB = 64.0
 
 # Words for body text and table values; every character is in Windows-1252,
@@ -287,6 +292,7 @@ def written_count(logfile):
 
 MEASURES = [
     ("cp", "cp -r + sync"),
+    ("floor", "replace floor"),
     ("cat", "cat (read all)"),
     ("extraire", "extraire"),
     ("first", "appliquer (first)"),
@@ -295,16 +301,31 @@ MEASURES = [
 ]
 
 
+FLOOR_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "replace_floor.cpp")
+
+
+def build_floor(work):
+    """Compiles scripts/replace_floor.cpp into the work folder; returns its path."""
+    floor = os.path.join(work, "replace_floor")
+    compiler = os.environ.get("CXX", "c++")
+    run([compiler, "-O2", "-std=c++17", "-pthread", "-Wall", "-Wextra", "-Werror", "-o", floor, FLOOR_SOURCE],
+        os.path.join(work, "build-floor.log"))
+    return floor
+
+
 def bench(program, pages, repeats, seed, keep):
     work = tempfile.mkdtemp(prefix="zelvoria-bench-")
     try:
         t0 = time.perf_counter()
         site, table = generate(program, work, pages, seed)
         log("generated in %.1f s, in %s" % (time.perf_counter() - t0, work))
+        floor = build_floor(work)
         copy = os.path.join(work, "copie")
+        floor_copy = os.path.join(work, "plancher")
         txt = os.path.join(work, "txt")
         out_csv = os.path.join(work, "extrait.csv")
         lg = os.path.join(work, "run.log")
+        first_page = page_path(0, pages)
         times = {k: [] for k, _ in MEASURES}
         cpu = {k: [] for k, _ in MEASURES}
         rss = {k: 0.0 for k, _ in MEASURES}
@@ -320,21 +341,37 @@ def bench(program, pages, repeats, seed, keep):
 
         for r in range(repeats):
             shutil.rmtree(copy, ignore_errors=True)
+            shutil.rmtree(floor_copy, ignore_errors=True)
             shutil.rmtree(txt, ignore_errors=True)
             os.sync()
             # The copy is flushed with syncfs on its file system, the very
             # call the program makes after writing its pages.
             record("cp", run("cp -r %s %s && sync -f %s" % (q(site), q(copy), q(copy)), lg, shell=True))
+            # A second fresh copy, made and flushed like the first, for the floor.
+            run("cp -r %s %s && sync -f %s" % (q(site), q(floor_copy), q(floor_copy)), lg, shell=True)
             os.sync()
             record("cat", run("find %s -type f -exec cat {} + >/dev/null" % q(site), lg, shell=True))
             record("extraire", run([program, "extraire", site, "-o", out_csv], lg, peak=True))
             os.sync()
-            # The copy made above is a fresh copy of the original site.
-            record("first", run([program, "appliquer", table, "--site", copy], lg, peak=True))
-            n = written_count(lg)
-            if n != pages:
-                notes.append("round %d: appliquer first run wrote %s pages, not %d" % (r + 1, n, pages))
-            os.sync()
+            # The floor and the first run each create and replace every page;
+            # the files one of them deletes slow down the creations of the
+            # one after it on some file systems (ext4 without a journal skips
+            # recently freed inodes), so they take turns going first.
+            for key in (("floor", "first") if r % 2 == 0 else ("first", "floor")):
+                if key == "floor":
+                    record("floor", run([floor, floor_copy], lg))
+                    grown = (os.path.getsize(os.path.join(floor_copy, first_page)) -
+                             os.path.getsize(os.path.join(site, first_page)))
+                    if grown != 300:
+                        notes.append("round %d: replace floor made %s %d bytes longer, not 300"
+                                     % (r + 1, first_page, grown))
+                else:
+                    # The copy made above is a fresh copy of the original site.
+                    record("first", run([program, "appliquer", table, "--site", copy], lg, peak=True))
+                    n = written_count(lg)
+                    if n != pages:
+                        notes.append("round %d: appliquer first run wrote %s pages, not %d" % (r + 1, n, pages))
+                os.sync()
             record("again", run([program, "appliquer", table, "--site", copy], lg, peak=True))
             n = written_count(lg)
             if n != 0:
@@ -374,11 +411,12 @@ def report(pages, repeats, times, cpu, rss, notes):
             log("%-40s %6.2f   (no goal)" % (label, value))
             return
         ok = value <= goal
-        log("%-40s %6.2f   goal <= %.0fx  %s" % (label, value, goal, "ok" if ok else "GOAL MISSED"))
+        log("%-40s %6.2f   goal <= %gx  %s" % (label, value, goal, "ok" if ok else "GOAL MISSED"))
         if not ok:
-            missed.append("%s = %.2f (goal <= %.0fx)" % (label, value, goal))
+            missed.append("%s = %.2f (goal <= %gx)" % (label, value, goal))
 
     ratio("appliquer first / (cp -r + sync)", "first", "cp", GOAL_RATIO)
+    ratio("appliquer first / replace floor", "first", "floor", GOAL_FLOOR_RATIO)
     ratio("appliquer again / cat", "again", "cat", GOAL_RATIO)
     ratio("extraire / cat", "extraire", "cat", GOAL_RATIO)
     ratio("appliquer --txt / (cp -r + sync)", "txt", "cp", None)
