@@ -42,6 +42,7 @@ enum FindingKind : std::size_t {
     kFindingCount
 };
 
+// "N caractères".
 std::string Characters(std::size_t count) { return std::to_string(count) + " caract\xC3\xA8res"; }
 
 // A width as the report writes it, in whole pixels rounded up.
@@ -151,7 +152,8 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
                                  "description coup\xC3\xA9" "e dans les r\xC3\xA9sultats", {}};
     findings[kLongKeywords] = {"Mots-cl\xC3\xA9s de plus de " + Characters(PageFormBounds::kKeywords),
                                "mots-cl\xC3\xA9s trop longs", {}};
-    findings[kSharedTitle] = {"Titres partag\xC3\xA9s par plusieurs pages", "titre partag\xC3\xA9 avec d'autres pages", {}};
+    findings[kSharedTitle] = {"Titres partag\xC3\xA9s par plusieurs pages",
+                              "titre partag\xC3\xA9 avec d'autres pages", {}};
     findings[kSharedDescription] = {"Descriptions partag\xC3\xA9" "es par plusieurs pages",
                                     "description partag\xC3\xA9" "e avec d'autres pages", {}};
     findings[kRefused] = {"Pages refus\xC3\xA9" "es (sans t\xC3\xAAte, deux blocs, encodage non pris en charge...)",
@@ -176,7 +178,9 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
         }
         if (entry.descriptionLength == 0) add(kNoDescription, index, "");
         if (entry.keywordsLength == 0) add(kNoKeywords, index, "");
-        if (entry.titleLength > PageFormBounds::kTitle) add(kLongTitle, index, " (" + Characters(entry.titleLength) + ")");
+        if (entry.titleLength > PageFormBounds::kTitle) {
+            add(kLongTitle, index, " (" + Characters(entry.titleLength) + ")");
+        }
         if (entry.titlePixels > ResultWidths::kTitleCut) add(kTitleCut, index, " (" + Pixels(entry.titlePixels) + ")");
         if (entry.descriptionLength > PageFormBounds::kDescription) {
             add(kLongDescription, index, " (" + Characters(entry.descriptionLength) + ")");
@@ -262,13 +266,11 @@ std::string PageLink(const AuditOptions& options, const std::string& page) {
     return "<a href=\"" + EscapeHtml(PageHref(options.linkPrefix, page)) + "\">" + EscapeHtml(page) + "</a>";
 }
 
-// A number for SVG coordinates, one decimal at most, whatever the locale.
+// A coordinate of the charts (never negative) with one decimal at most, whatever the locale.
 std::string Coordinate(double value) {
     const long tenths = std::lround(value * 10);
-    const long whole = tenths / 10;
-    const long decimal = tenths % 10;
-    if (decimal == 0) return std::to_string(whole);
-    return (tenths < 0 && whole == 0 ? "-" : "") + std::to_string(whole) + "." + std::to_string(decimal < 0 ? -decimal : decimal);
+    if (tenths % 10 == 0) return std::to_string(tenths / 10);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 // How a chart splits its values: buckets of step up to the limit (the first from 0),
@@ -293,9 +295,9 @@ std::string BarChart(const std::vector<double>& values, const ChartScale& scale)
     };
     std::vector<std::size_t> counts(buckets, 0);
     for (const double value : values) {
-        std::size_t bucket = 0;
-        if (value > bound(1)) bucket = static_cast<std::size_t>(std::ceil((value - bound(1)) / scale.step));
-        ++counts[std::min(bucket, buckets - 1)];
+        double bucket = 0;
+        if (value > bound(1)) bucket = std::ceil((value - bound(1)) / scale.step);
+        ++counts[static_cast<std::size_t>(std::min(bucket, static_cast<double>(buckets - 1)))];
     }
     const std::size_t highest = std::max<std::size_t>(1, *std::max_element(counts.begin(), counts.end()));
 
@@ -327,7 +329,8 @@ std::string BarChart(const std::vector<double>& values, const ChartScale& scale)
     // Axes, the count scale, and the bounds far enough apart to be read, the limit's always.
     svg += "<path d=\"M" + Coordinate(kLeft) + " " + Coordinate(kTop - 6) + "V" + Coordinate(kBottom) + "H" +
            Coordinate(kRight) + "\" fill=\"none\" stroke=\"#333\"/>";
-    svg += "<text x=\"" + Coordinate(kLeft - 4) + "\" y=\"" + Coordinate(kBottom + 3) + "\" text-anchor=\"end\">0</text>";
+    svg += "<text x=\"" + Coordinate(kLeft - 4) + "\" y=\"" + Coordinate(kBottom + 3) +
+           "\" text-anchor=\"end\">0</text>";
     svg += "<text x=\"" + Coordinate(kLeft - 4) + "\" y=\"" + Coordinate(kTop + 3) + "\" text-anchor=\"end\">" +
            std::to_string(highest) + "</text>";
     svg += "<path d=\"M" + Coordinate(kLeft - 3) + " " + Coordinate(kTop) + "H" + Coordinate(kLeft) +
@@ -376,7 +379,8 @@ std::string Charts(const std::vector<AuditEntry>& entries) {
     const std::string descriptionSize = std::to_string(std::lround(ResultWidths::kDescriptionPixelSize));
     std::string html = "<div class=\"graphiques\">\n";
     html += BarChart(titles, {"Titres : longueur en caract\xC3\xA8res", characters,
-                              limit + Characters(PageFormBounds::kTitle), characters, PageFormBounds::kTitle, 10, 10, 3});
+                              limit + Characters(PageFormBounds::kTitle), characters, PageFormBounds::kTitle, 10, 10,
+                              3});
     html += BarChart(titleWidths, {"Titres : largeur en pixels (Arial " + titleSize + " px)",
                                    "pixels", cut + Pixels(ResultWidths::kTitleCut), "px",
                                    ResultWidths::kTitleCut, 40, 14, 3});
@@ -418,9 +422,10 @@ std::string Previews(const std::vector<AuditEntry>& entries, const std::vector<F
                 PreviewText(entry.descriptionInResults, "(pas de description)") + "</div></div></div>\n";
     }
     if (html.empty()) return html;
-    return "<h2 id=\"apercus\">Aper\xC3\xA7u dans les r\xC3\xA9sultats de recherche</h2>\n<p>Chaque page signal\xC3\xA9" "e "
-           "telle qu'une page de r\xC3\xA9sultats la montre : le titre coup\xC3\xA9 au-del\xC3\xA0 de " +
-           Pixels(ResultWidths::kTitleCut) + ", la description au-del\xC3\xA0 de " +
+    return "<h2 id=\"apercus\">Aper\xC3\xA7u dans les r\xC3\xA9sultats de recherche</h2>\n"
+           "<p>Les pages signal\xC3\xA9" "es ci-dessus, telles qu'une page de r\xC3\xA9sultats les montre : "
+           "le titre coup\xC3\xA9 au-del\xC3\xA0 de " + Pixels(ResultWidths::kTitleCut) +
+           ", la description au-del\xC3\xA0 de " +
            Pixels(ResultWidths::kDescriptionCut) + ".</p>\n" + html;
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// How a results page sets a page's title and description, and the widths beyond
-// which it cuts them: the one place these numbers are written.
+// How a results page sets a page's title and description, and the widths in
+// pixels beyond which it cuts them: the one place these numbers are written.
 namespace ResultWidths {
 inline constexpr double kTitlePixelSize = 20;
 inline constexpr double kDescriptionPixelSize = 14;
@@ -14,34 +14,28 @@ inline constexpr double kTitleCut = 580;
 inline constexpr double kDescriptionCut = 920;
 }  // namespace ResultWidths
 
-// Width in pixels of UTF-8 text set in Arial at pixelSize, from Liberation
-// Sans's advance widths (Arial's metrics), without kerning; a character the
-// font lacks, or a byte that is not UTF-8, counts one em.
+// Pixels of UTF-8 text in Arial at pixelSize, no kerning; a character the font lacks, or a stray byte, is one em.
 double TextWidthPixels(std::string_view utf8, double pixelSize);
 
-// The text as a results page shows it: runs of spaces, tabs and line ends made
-// one space, none at either end; the caller owns it.
+// The text on one line as a page shows it: runs of HTML spaces made one, none at the ends; the caller owns it.
 std::string ShownOnOneLine(std::string_view utf8);
 
-// Width in pixels of a page's title as a results page shows it.
+// Pixels of a page's title as a results page shows it.
 double TitleWidthPixels(std::string_view utf8);
 
-// Width in pixels of a page's description as a results page shows it.
+// Pixels of a page's description as a results page shows it.
 double DescriptionWidthPixels(std::string_view utf8);
 
-// Whole pixels of a width, rounded up, so that a width over a limit never
-// reads as the limit itself.
+// A width in whole pixels rounded up, so that a width over a limit never reads as the limit.
 long WholePixels(double pixels);
 
-// The text whole when it fits in maxPixels, else its longest beginning that,
-// without its trailing spaces and followed by "…", fits (or "…" alone); never
-// cuts a UTF-8 character in two. The caller owns it.
+// The text if it fits, else its longest beginning of whole characters that fits with "…" (or "…"); caller owns it.
 std::string CutToWidth(std::string_view utf8, double pixelSize, double maxPixels);
 
-// The title as a results page shows it, cut where its width runs out; the caller owns it.
+// The title as a results page shows it, cut with "…" where its width runs out; the caller owns it.
 std::string TitleInResults(std::string_view utf8);
 
-// The description as a results page shows it, cut where its width runs out; the caller owns it.
+// The description as a results page shows it, cut with "…" where its width runs out; the caller owns it.
 std::string DescriptionInResults(std::string_view utf8);
 
 #endif

@@ -121,7 +121,8 @@ TEST(Audit, WidthsAndTitleElements) {
              "Titres coup\xC3\xA9s dans les r\xC3\xA9sultats (plus de 580 px) (2) :\n  large9.htm (586 px)\n"
              "  large10.htm (586 px)\n",
              "Descriptions coup\xC3\xA9" "es (plus de 920 px) (1) :\n  large10.htm (924 px)\n",
-             "Pages avec plusieurs \xC3\xA9l\xC3\xA9ments <title> (1) :\n  deux.htm (2 \xC3\xA9l\xC3\xA9ments <title>)\n",
+             "Pages avec plusieurs \xC3\xA9l\xC3\xA9ments <title> (1) :\n"
+             "  deux.htm (2 \xC3\xA9l\xC3\xA9ments <title>)\n",
              "Pages sans titre (1) :\n  vide.htm\n",
          }) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;

@@ -2,7 +2,9 @@
 // (Liberation Sans, 2048 units per em), and the cut a results page makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
