@@ -11,7 +11,7 @@ bool OpenSiteOrComplain(const std::string& siteName, SiteFolder& site) {
 }
 
 SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool listEachPage,
-                       std::vector<AuditEntry>* audit) {
+                       std::vector<AuditEntry>* audit, ChangeSet* stage) {
     Progress progress("Lecture des pages", table.good);
     SiteEvents events;
     events.progress = [&progress](std::size_t done, std::size_t) { progress.Step(done); };
@@ -37,7 +37,7 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
             }
             for (const std::string& warning : result.warnings) Complain(planned.shown, "avertissement : " + warning);
         },
-        events);
+        events, stage);
 }
 
 int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial) {
@@ -45,43 +45,53 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     if (!OpenSiteOrComplain(siteName, site)) return kUsage;
     const std::optional<LoadedTable> table = LoadTable(tableName);
     if (!table) return kUsage;
-    SiteLock lock;
-    if (!trial) {
-        bool busy = false;
-        std::string error;
-        if (!lock.Take(site, busy, error)) {
-            Complain(siteName, busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error);
-            return kUsage;
-        }
-        // Temporary files of an interrupted run, in the folders this table writes to.
-        for (const fs::path& removed : RemoveLeftoverTemporaries(FoldersOfRows(site, table->Rows()))) {
-            Complain(Utf8FromPath(removed), "fichier temporaire d'une ex\xC3\xA9" "cution interrompue, supprim\xC3\xA9");
-        }
-    }
-    SitePlan plan = PlanAndReport(site, *table, trial, nullptr);
-    const bool planned = plan.refused == 0 && table->errors == 0;
     if (trial) {
+        const SitePlan plan = PlanAndReport(site, *table, true, nullptr);
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
-        return planned ? kDone : kProblems;
+        return plan.refused == 0 && table->errors == 0 ? kDone : kProblems;
     }
-    if (!planned) {
+    SiteLock lock;
+    bool busy = false;
+    std::string error;
+    if (!lock.Take(site, busy, error)) {
+        Complain(siteName, busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error);
+        return kUsage;
+    }
+    // Temporary files of an interrupted run, in the folders this table writes to.
+    for (const fs::path& removed : RemoveLeftoverTemporaries(FoldersOfRows(site, table->Rows()))) {
+        Complain(Utf8FromPath(removed), "fichier temporaire d'une ex\xC3\xA9" "cution interrompue, supprim\xC3\xA9");
+    }
+    // Each new page is staged as soon as it is planned: every page is read and
+    // stamped once, and nothing replaces a page before every one is staged.
+    ChangeSet changes;
+    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->errors == 0 ? &changes : nullptr);
+    if (plan.refused > 0 || table->errors > 0) {
+        changes.Abort();
         std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.\n";
         PrintSummary(0, plan.unchanged, plan.refused, false);
         return kProblems;
     }
-    Progress progress("\xC3\x89" "criture des pages", plan.writes.size());
-    SiteEvents events;
-    events.progress = [&progress](std::size_t done, std::size_t) { progress.Step(done); };
-    const WriteOutcome outcome = WritePlan(site, table->Rows(), plan, events);
-    for (const WriteFailure& failure : outcome.failures) {
-        Complain(failure.shown, failure.reason + (outcome.beforeRename ? "" : " : page laiss\xC3\xA9" "e telle quelle"));
+    std::vector<WriteFailure> failures = plan.stagingFailures;
+    bool beforeRename = true;
+    if (failures.empty()) {
+        for (const ChangeSet::Failure& failure : changes.Commit(beforeRename)) {
+            const auto shown = plan.shownOf.find(failure.target.native());
+            failures.push_back({shown != plan.shownOf.end() ? shown->second : siteName, failure.reason});
+        }
+    } else {
+        changes.Abort();
     }
-    if (!outcome.failures.empty() && outcome.beforeRename) {
+    for (const WriteFailure& failure : failures) {
+        Complain(failure.shown, failure.reason + (beforeRename ? "" : " : page laiss\xC3\xA9" "e telle quelle"));
+    }
+    if (!failures.empty() && beforeRename) {
         std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucune page n'a chang\xC3\xA9.\n";
-    } else if (!outcome.failures.empty()) {
+        PrintSummary(0, plan.unchanged, failures.size(), false);
+        return kProblems;
+    }
+    if (!failures.empty()) {
         std::cerr << "Certaines pages n'ont pas pu \xC3\xAAtre remplac\xC3\xA9" "es : relancez la commande pour finir.\n";
     }
-    const std::size_t failed = outcome.beforeRename ? outcome.failures.size() : plan.writes.size() - outcome.written;
-    PrintSummary(outcome.written, plan.unchanged, plan.refused + failed, false);
-    return outcome.failures.empty() ? kDone : kProblems;
+    PrintSummary(plan.writes.size() - failures.size(), plan.unchanged, failures.size(), false);
+    return failures.empty() ? kDone : kProblems;
 }

@@ -47,6 +47,10 @@ enum class ResolveFailure { None, Missing, Loop, Other };
 // own final path on Windows); Missing when it does not exist.
 ResolveFailure ResolvePath(const fs::path& path, fs::path& resolved, std::string& error);
 
+// Whether only ResolvePath can tell where this path leads: the last part is a
+// link (or may be one, where the system cannot say so cheaply), or is missing.
+bool NeedsResolving(const fs::path& path);
+
 // True when the system compares names without case (Windows).
 bool NamesIgnoreCase();
 

@@ -148,6 +148,11 @@ ResolveFailure ResolvePath(const fs::path& path, fs::path& resolved, std::string
     return ResolveFailure::Other;
 }
 
+bool NeedsResolving(const fs::path& path) {
+    struct stat own {};
+    return lstat(path.c_str(), &own) != 0 || S_ISLNK(own.st_mode);
+}
+
 bool NamesIgnoreCase() { return false; }
 
 bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::string& error) {

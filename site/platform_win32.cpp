@@ -196,6 +196,10 @@ ResolveFailure ResolvePath(const fs::path& path, fs::path& resolved, std::string
     return ResolveFailure::None;
 }
 
+bool NeedsResolving(const fs::path&) {
+    return true;  // a link shows as a plain file under some systems: only its final path tells
+}
+
 bool NamesIgnoreCase() { return true; }
 
 bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::string& error) {

@@ -40,7 +40,8 @@ std::string SiteBusyMessage() {
 }
 
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
-                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events) {
+                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events,
+                  ChangeSet* stage) {
     SitePlan plan;
     std::set<FileIdentity> seen;
     std::size_t index = 0;
@@ -74,6 +75,15 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
             ++plan.unchanged;
             break;
         default:
+            if (stage != nullptr) {
+                std::string error;
+                if (plan.stagingFailures.empty() && !stage->Stage(place->resolved, planned.result.page, place->info, error)) {
+                    plan.stagingFailures.push_back({planned.shown, error});
+                }
+                plan.shownOf[place->resolved.native()] = planned.shown;
+                plan.writes.push_back({rowIndex, place->resolved, 0, bytes.size()});
+                break;
+            }
             plan.writes.push_back({rowIndex, place->resolved, HashText(bytes), bytes.size()});
             if (plan.keptBytes + planned.result.page.size() <= kKeptBytesBudget) {
                 plan.keptBytes += planned.result.page.size();

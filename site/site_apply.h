@@ -45,6 +45,12 @@ struct PagePlanned {
     StampResult result;         // outcome, problems, tags taken over; the new bytes are not kept here
 };
 
+// A page that could not be written, and why (French).
+struct WriteFailure {
+    std::string shown;
+    std::string reason;
+};
+
 // A page to write, as it was when planned.
 struct PlannedWrite {
     std::size_t row = 0;  // index among the good rows
@@ -55,6 +61,8 @@ struct PlannedWrite {
 
 struct SitePlan {
     std::vector<PlannedWrite> writes;
+    std::vector<WriteFailure> stagingFailures;   // pages that could not be staged (when staging)
+    std::unordered_map<fs::path::string_type, std::string> shownOf;  // staged target -> page as messages name it
     std::unordered_map<std::size_t, std::string> kept;  // new bytes by good row, within a memory budget
     std::size_t keptBytes = 0;
     std::size_t unchanged = 0;
@@ -63,15 +71,13 @@ struct SitePlan {
 };
 
 // Plans every page of the table: reads and stamps each in memory and tells
-// onPage what would happen to it. Nothing is written.
+// onPage what would happen to it. Nothing is written, unless stage is given:
+// then each new page goes at once into a temporary file beside its page, so
+// that each page is read and stamped once; the caller commits or aborts the
+// change set.
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
-                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events = {});
-
-// A page that could not be written, and why (French).
-struct WriteFailure {
-    std::string shown;
-    std::string reason;
-};
+                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events = {},
+                  ChangeSet* stage = nullptr);
 
 struct WriteOutcome {
     std::size_t written = 0;

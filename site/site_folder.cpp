@@ -106,10 +106,38 @@ bool InsideSite(const SiteFolder& site, const fs::path& resolved) {
     return pathAt != path.end();
 }
 
+// A folder of the site (relative, '/'), links followed, resolved once for all
+// its pages; one that does not exist yet is placed under its deepest existing part.
+std::optional<fs::path> ResolvedFolder(const SiteFolder& site, const std::string& folder, std::string& why) {
+    if (folder.empty()) return site.resolved;
+    auto known = site.resolvedFolders.find(folder);
+    if (known == site.resolvedFolders.end()) {
+        fs::path resolved;
+        if (!ResolveExistingPart(site.root / PathFromUtf8(folder), resolved, why)) return std::nullopt;
+        known = site.resolvedFolders.emplace(folder, std::move(resolved)).first;
+    }
+    return known->second;
+}
+
+// The folder part of a page's path, '/' between folders; empty at the top.
+std::string FolderOfPage(const std::string& page) {
+    const std::size_t slash = page.rfind('/');
+    return slash == std::string::npos ? std::string() : page.substr(0, slash);
+}
+
 std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& page, PlaceRule rule, std::string& why) {
     PagePlace place{site.root / PathFromUtf8(page), {}, {}};
     std::string error;
-    switch (ResolvePath(place.path, place.resolved, error)) {
+    ResolveFailure failure = ResolveFailure::None;
+    std::string ignored;
+    const std::optional<fs::path> folder =
+        NeedsResolving(place.path) ? std::nullopt : ResolvedFolder(site, FolderOfPage(page), ignored);
+    if (folder) {
+        place.resolved = *folder / place.path.filename();  // the name itself is no link: one look was enough
+    } else {
+        failure = ResolvePath(place.path, place.resolved, error);
+    }
+    switch (failure) {
     case ResolveFailure::None:
         break;
     case ResolveFailure::Loop:
@@ -120,8 +148,11 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
             why = "page introuvable";
             return std::nullopt;
         }
-        if (!ResolveExistingPart(place.path, place.resolved, why)) return std::nullopt;
-        break;
+        if (const std::optional<fs::path> resolved = ResolvedFolder(site, FolderOfPage(page), why)) {
+            place.resolved = *resolved / place.path.filename();
+            break;
+        }
+        return std::nullopt;
     case ResolveFailure::Other:
         // Some systems cannot open a pipe or a device even to ask where it is.
         why = InspectFile(place.path, place.info, why) && place.info.kind == FileKind::Other ? kNotRegularFile : error;

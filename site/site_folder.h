@@ -17,6 +17,8 @@ struct SiteFolder {
     std::string shown;      // as the user typed it, UTF-8, for messages
     char separator = '/';   // the one the user typed, for messages
     fs::path resolved;      // the folder itself, links followed
+    // Sub-folders already resolved (relative, '/'), so that a page costs one look at its own name.
+    mutable std::map<std::string, fs::path> resolvedFolders;
 };
 
 // Opens the folder the user named (UTF-8); false with a French reason when it is no folder.

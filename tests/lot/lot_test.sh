@@ -131,7 +131,7 @@ check "generated site: the audit counts each finding" bash -c 'grep -q "^Audit d
 check "generated site: a shared title names its pages" \
   has err.clean "« Une description que plusieurs pages partagent » : rubrique-0/section-1/page-057.htm, rubrique-0/section-4/page-207.htm"
 check "generated site: the HTML report is Windows-1252, self-contained, with its charts" \
-  bash -c 'grep -q "charset=\"windows-1252\"" audit.html && [ "$(grep -c "<svg" audit.html)" -eq 2 ] &&
+  bash -c 'grep -q "charset=\"windows-1252\"" audit.html && [ "$(grep -c "<svg" audit.html)" -eq 4 ] &&
            ! grep -qi "<script\|<link\|src=" audit.html && grep -q "caract$(printf "\xe8")res" audit.html'
 lot appliquer table.csv --site site
 check "generated site: appliquer writes every good page" bash -c '[ '$status' -eq 0 ] && grep -q "300 pages écrites" err.clean'
