@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "text.h"
 
@@ -32,13 +33,26 @@ char32_t DecodeAt(std::string_view text, std::size_t at, std::size_t length) {
     }
 }
 
-// Advance of one code point in font units; one em when the font lacks it.
-std::uint32_t UnitsOf(char32_t codePoint) {
+// Advance of one code point in font units, by search of the font's table; one em when the font lacks it.
+std::uint32_t SearchUnits(char32_t codePoint) {
     const GlyphWidth* end = kGlyphWidths + kGlyphWidthCount;
     const GlyphWidth* found = std::lower_bound(
         kGlyphWidths, end, codePoint, [](const GlyphWidth& glyph, char32_t code) { return glyph.codePoint < code; });
     if (found == end || found->codePoint != codePoint) return kGlyphUnitsPerEm;
     return found->units;
+}
+
+// The code points below this are looked up directly: Latin, Greek, Cyrillic and punctuation.
+constexpr char32_t kDirectLimit = 0x2200;
+
+// Advance of one code point in font units; one em when the font lacks it.
+std::uint32_t UnitsOf(char32_t codePoint) {
+    static const std::vector<std::uint16_t> direct = [] {
+        std::vector<std::uint16_t> table(kDirectLimit);
+        for (char32_t c = 0; c < kDirectLimit; ++c) table[c] = static_cast<std::uint16_t>(SearchUnits(c));
+        return table;
+    }();
+    return codePoint < kDirectLimit ? direct[codePoint] : SearchUnits(codePoint);
 }
 
 // The character at text[at]: its length in bytes (1 for a byte that is not UTF-8) and its advance.

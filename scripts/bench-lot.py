@@ -334,6 +334,16 @@ def bench(program, pages, repeats, seed, keep):
         # Warm the page cache so that every reading measure starts alike.
         run("find %s -type f -exec cat {} + >/dev/null" % q(site), lg, shell=True)
 
+        # ext4 skips inodes freed within the last 5 seconds (once flushed) when
+        # it creates files, so a measure that creates files right after
+        # others were deleted or replaced pays for them: each such measure
+        # starts after the deletions before it are flushed and have settled.
+        settle_seconds = 6 if pages >= 1000 else 0
+
+        def settle():
+            os.sync()
+            time.sleep(settle_seconds)
+
         def record(key, res):
             times[key].append(res[0])
             cpu[key].append(res[1])
@@ -343,7 +353,7 @@ def bench(program, pages, repeats, seed, keep):
             shutil.rmtree(copy, ignore_errors=True)
             shutil.rmtree(floor_copy, ignore_errors=True)
             shutil.rmtree(txt, ignore_errors=True)
-            os.sync()
+            settle()
             # The copy is flushed with syncfs on its file system, the very
             # call the program makes after writing its pages.
             record("cp", run("cp -r %s %s && sync -f %s" % (q(site), q(copy), q(copy)), lg, shell=True))
@@ -354,10 +364,10 @@ def bench(program, pages, repeats, seed, keep):
             record("extraire", run([program, "extraire", site, "-o", out_csv], lg, peak=True))
             os.sync()
             # The floor and the first run each create and replace every page;
-            # the files one of them deletes slow down the creations of the
-            # one after it on some file systems (ext4 without a journal skips
-            # recently freed inodes), so they take turns going first.
+            # they take turns going first, and each starts once the other's
+            # deletions have settled.
             for key in (("floor", "first") if r % 2 == 0 else ("first", "floor")):
+                settle()
                 if key == "floor":
                     record("floor", run([floor, floor_copy], lg))
                     grown = (os.path.getsize(os.path.join(floor_copy, first_page)) -
@@ -377,7 +387,7 @@ def bench(program, pages, repeats, seed, keep):
             if n != 0:
                 notes.append("round %d: appliquer again wrote %s pages, not 0" % (r + 1, n))
             os.mkdir(txt)
-            os.sync()
+            settle()
             record("txt", run([program, "appliquer", table, "--txt", txt], lg, peak=True))
             log("  round %d/%d: %s" % (r + 1, repeats, "  ".join(
                 "%s %.2fs" % (k, times[k][-1]) for k, _ in MEASURES)))
