@@ -24,7 +24,8 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
             }
             if (audit != nullptr) {
                 audit->push_back(MakeAuditEntry(planned.row->page, planned.row->form.title,
-                                                planned.row->form.description, planned.row->form.keywords));
+                                                planned.row->form.description, planned.row->form.keywords,
+                                                planned.row->form.url));
                 audit->back().problems = result.problems;
             }
             if (result.outcome == StampOutcome::Refused) return;

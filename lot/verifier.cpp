@@ -11,6 +11,12 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
     const std::optional<LoadedTable> table = LoadTable(tableName);
     if (!table) return kUsage;
     bool ok = table->errors == 0;
+    // Titles and descriptions a results page would cut: notes, the table stays good.
+    table->Rows()([&tableName](const PageRow& row) {
+        for (const std::string& note : WidthNotes(row.form)) {
+            Complain(tableName + ", ligne " + std::to_string(row.line), "note : " + note);
+        }
+    });
     if (siteName) {
         std::vector<AuditEntry> audit;
         const SitePlan plan = PlanAndReport(site, *table, true, &audit);
