@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::string_view kCharset = "iso-8859-1";
 constexpr std::string_view kRevisitUnit = " day";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -26,20 +25,26 @@ struct BlockWriter {
 // Appends the block's pieces, in order, to the sink. Run once to measure and
 // once to write, so the block takes one allocation and no piece is copied twice.
 template <class Sink>
-void AppendBlock(const PageForm& form, std::string_view charset, Sink& sink) {
+void AppendBlock(const PageForm& form, const MetaBlockStyle& style, Sink& sink) {
     constexpr const MetaFragment& f = kMetaFragments;
-    const auto valuedLine = [&sink](std::string_view opening, std::string_view value) {
+    const std::string_view valueEnd = style.selfClosing ? f.selfClosingValueEnd : f.valueEnd;
+    const auto valuedLine = [&sink, valueEnd](std::string_view opening, std::string_view value) {
         sink.Append(opening);
         sink.Append(value);
-        sink.Append(f.valueEnd);
+        sink.Append(valueEnd);
     };
     const auto optionalLine = [&valuedLine](std::string_view opening, const std::string& value) {
         if (!value.empty()) valuedLine(opening, value);
     };
+    const auto robotsLine = [&](std::string_view content) {
+        sink.Append(f.nameOpening);
+        sink.Append(style.robotsName);
+        valuedLine(f.contentOpening, content);
+    };
 
     sink.Append(kCreditComment);
     sink.Append(kLineEnd);
-    if (!charset.empty()) valuedLine(f.contentTypeOpening, charset);
+    if (!style.charset.empty()) valuedLine(f.contentTypeOpening, style.charset);
     valuedLine(f.titleOpening, form.title);
     valuedLine(f.urlOpening, form.url);
     valuedLine(f.descriptionOpening, form.description);
@@ -52,26 +57,26 @@ void AppendBlock(const PageForm& form, std::string_view charset, Sink& sink) {
         sink.Append(f.revisitOpening);
         sink.Append(form.revisitDays);
         sink.Append(kRevisitUnit);
-        sink.Append(f.valueEnd);
+        sink.Append(valueEnd);
     }
-    if (form.robots == RobotsChoice::AllPages) sink.Append(f.robotsAllPages);
-    if (form.robots == RobotsChoice::FirstPageOnly) sink.Append(f.robotsFirstPageOnly);
+    if (form.robots == RobotsChoice::AllPages) robotsLine(f.robotsAllPages);
+    if (form.robots == RobotsChoice::FirstPageOnly) robotsLine(f.robotsFirstPageOnly);
     if (form.language == LanguageChoice::French) valuedLine(f.languageOpening, "fr");
     if (form.language == LanguageChoice::English) valuedLine(f.languageOpening, "en");
-    if (form.noCache) sink.Append(f.noCache);
-    if (form.noCacheNoHistory) sink.Append(f.noCacheNoHistory);
+    if (form.noCache) valuedLine(f.pragmaOpening, f.noCache);
+    if (form.noCacheNoHistory) valuedLine(f.cacheControlOpening, f.noCache);
     sink.Append(kCreditComment);
 }
 
 }  // namespace
 
-std::string BuildMetaBlock(const PageForm& form) { return BuildMetaBlock(form, kCharset); }
+std::string BuildMetaBlock(const PageForm& form) { return BuildMetaBlock(form, kWindowBlockStyle); }
 
-std::string BuildMetaBlock(const PageForm& form, std::string_view charset) {
+std::string BuildMetaBlock(const PageForm& form, const MetaBlockStyle& style) {
     LengthCounter counter;
-    AppendBlock(form, charset, counter);
+    AppendBlock(form, style, counter);
     std::string block(counter.size, '\0');
     BlockWriter writer{block.data()};
-    AppendBlock(form, charset, writer);
+    AppendBlock(form, style, writer);
     return block;
 }

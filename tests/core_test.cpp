@@ -161,4 +161,38 @@ TEST(MetaBlock, SameFormSameBlockAndNothingCarriedOver) {
     EXPECT_EQ(second, BuildMetaBlock(RequiredOnlyForm()));
 }
 
+// A page's block: its charset or none, the robots name search engines read, XHTML's self-closed tags.
+TEST(MetaBlock, PageStyles) {
+    PageForm form = RequiredOnlyForm();
+    form.author = "Jean";
+    form = WithEveryChoice(form);
+    form.robots = RobotsChoice::AllPages;
+    const struct {
+        const char* name;
+        MetaBlockStyle style;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"XHTML, utf-8",
+         {"utf-8", "robots", true},
+         {kCredit, "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\" />",
+          "<meta name=\"Title\" content=\"Mon site\" />", "<meta name=\"Identifier-url\" content=\"http://www.exemple.fr\" />",
+          "<meta name=\"Description\" content=\"Une page\" />", "<meta name=\"keywords\" content=\"meta, tags\" />",
+          "<meta name=\"Author\" content=\"Jean\" />", "<meta name=\"revisit-after\" content=\"15 day\" />",
+          "<meta name=\"robots\" content=\"index,follow,all\" />", "<meta name=\"language\" content=\"en\" />",
+          "<meta http-equiv=\"Pragma\" content=\"no-cache\" />", "<meta http-equiv=\"Cache-Control\" content=\"no-cache\" />",
+          kCredit}},
+        {"HTML, the page declaring its own charset",
+         {"", "robots", false},
+         {kCredit, "<meta name=\"Title\" content=\"Mon site\">", "<meta name=\"Identifier-url\" content=\"http://www.exemple.fr\">",
+          "<meta name=\"Description\" content=\"Une page\">", "<meta name=\"keywords\" content=\"meta, tags\">",
+          "<meta name=\"Author\" content=\"Jean\">", "<meta name=\"revisit-after\" content=\"15 day\">",
+          "<meta name=\"robots\" content=\"index,follow,all\">", "<meta name=\"language\" content=\"en\">",
+          "<meta http-equiv=\"Pragma\" content=\"no-cache\">", "<meta http-equiv=\"Cache-Control\" content=\"no-cache\">",
+          kCredit}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinesOf(BuildMetaBlock(form, c.style)), c.lines) << c.name;
+    // The window's style is the window's block, byte for byte.
+    EXPECT_EQ(BuildMetaBlock(form, kWindowBlockStyle), BuildMetaBlock(form));
+}
+
 }  // namespace
