@@ -52,6 +52,34 @@ std::string CollapseWhitespace(std::string_view text) {
     return out;
 }
 
+std::optional<RobotsChoice> RobotsChoiceOf(std::string_view value) {
+    bool index = false;
+    bool follow = false;
+    bool all = false;
+    bool nofollow = false;
+    bool other = false;
+    const std::string folded = AsciiLower(value);
+    for (std::size_t at = 0; at < folded.size();) {
+        if (IsHtmlSpace(folded[at]) || folded[at] == ',') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < folded.size() && !IsHtmlSpace(folded[end]) && folded[end] != ',') ++end;
+        const std::string_view word = std::string_view(folded).substr(at, end - at);
+        index = index || word == "index";
+        follow = follow || word == "follow";
+        all = all || word == "all";
+        nofollow = nofollow || word == "nofollow";
+        other = other || (word != "index" && word != "follow" && word != "all" && word != "nofollow");
+        at = end;
+    }
+    if (other) return std::nullopt;
+    if (!nofollow && (all || (index && follow))) return RobotsChoice::AllPages;
+    if (index && nofollow && !follow && !all) return RobotsChoice::FirstPageOnly;
+    return std::nullopt;
+}
+
 ExtractedPage ExtractPage(std::string_view page) {
     ExtractedPage extracted;
     const PageFacts facts = ExaminePage(page);
@@ -81,10 +109,15 @@ ExtractedPage ExtractPage(std::string_view page) {
     for (const FormTextField& field : kFormTextFields) {
         if (const std::optional<std::string> text = value(field.column)) form.*field.member = *text;
     }
-    if (!value("titre") && facts.scan.titleText) {
+    // The title is the <title> element's, the Title meta's only when the element says nothing. A
+    // Title meta saying the same but for white space keeps its spacing, which the block wrote as the row gave it.
+    extracted.titleElements = facts.scan.titleCount;
+    if (facts.scan.titleText) {
         const ByteRange& range = *facts.scan.titleText;
-        form.title = CollapseWhitespace(
+        const std::string title = CollapseWhitespace(
             DecodeHtmlValue(page.substr(range.begin, range.end - range.begin), facts.encoding, false));
+        extracted.titleFromElement = !title.empty();
+        if (extracted.titleFromElement && CollapseWhitespace(form.title) != title) form.title = title;
     }
     std::string digits;
     for (const char c : form.revisitDays) {
@@ -93,13 +126,10 @@ ExtractedPage ExtractPage(std::string_view page) {
     form.revisitDays = digits;
 
     if (const std::optional<std::string> robots = value("robots")) {
-        const std::string folded = AsciiLower(TrimAsciiSpace(*robots));
-        if (folded == "index,follow,all") {
-            form.robots = RobotsChoice::AllPages;
-        } else if (folded == "index,nofollow") {
-            form.robots = RobotsChoice::FirstPageOnly;
+        if (const std::optional<RobotsChoice> choice = RobotsChoiceOf(*robots)) {
+            form.robots = *choice;
         } else {
-            extracted.unmapped.push_back("Robot " + Guillemets(*robots));
+            extracted.unmapped.push_back("robots " + Guillemets(ShownText(*robots)));
         }
     }
     if (const std::optional<std::string> language = value("langue")) {
@@ -109,7 +139,7 @@ ExtractedPage ExtractPage(std::string_view page) {
         } else if (folded == "en") {
             form.language = LanguageChoice::English;
         } else {
-            extracted.unmapped.push_back("language " + Guillemets(*language));
+            extracted.unmapped.push_back("language " + Guillemets(ShownText(*language)));
         }
     }
     const auto noCache = [&](std::string_view column) {

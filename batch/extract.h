@@ -2,6 +2,7 @@
 #ifndef ZELVORIA_BATCH_EXTRACT_H
 #define ZELVORIA_BATCH_EXTRACT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ struct ExtractedPage {
     PageForm form;                       // UTF-8 texts, whole, never cut
     bool fromBlock = false;              // the values come from the page's block
     std::vector<std::string> unmapped;   // robots or language values the table cannot say
+    std::size_t titleElements = 0;       // how many <title> elements the head holds
+    bool titleFromElement = false;       // form.title says what the head's first <title> says, which is not empty
 };
 
 // The row a page gives: from its block when it has one, else from its own tags; the caller owns the result.
@@ -26,5 +29,9 @@ std::string DecodeHtmlValue(std::string_view raw, Encoding encoding, bool inAttr
 
 // Runs of HTML spaces made one space, none at either end.
 std::string CollapseWhitespace(std::string_view text);
+
+// The choice a robots tag's value makes: "all", or "index" and "follow" (with or without
+// "all"), or "index" and "nofollow", in any order, case or spacing; nothing for any other.
+std::optional<RobotsChoice> RobotsChoiceOf(std::string_view value);
 
 #endif

@@ -215,9 +215,13 @@ private:
         const std::size_t n = s_.size();
         while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') tag.name += Lower(s_[i++]);
         for (;;) {
+            const std::size_t separators = i;
             while (i < n && (IsSpace(s_[i]) || s_[i] == '/')) ++i;
             if (i >= n) return EndOfPage(token);
-            if (s_[i] == '>') break;
+            if (s_[i] == '>') {
+                tag.selfClosing = i > separators && s_[i - 1] == '/';
+                break;
+            }
             // An attribute name; a leading '=' belongs to it.
             std::string name(1, Lower(s_[i++]));
             while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>' && s_[i] != '=') name += Lower(s_[i++]);
@@ -367,6 +371,9 @@ PageScan ScanPage(std::string_view page) {
         }
         const bool headElement = IsOneOf(name, {"meta", "title", "link", "base", "basefont", "bgsound", "noframes",
                                                 "style", "script", "noscript", "template"});
+        if (token.kind == Token::Comment && !scan.doctype && AsciiLower(bytes.substr(0, 9)) == "<!doctype") {
+            scan.doctype = token.range;
+        }
         if (place == Place::BeforeHead) {
             const bool startTag = token.kind == Token::StartTag;
             const bool endTag = token.kind == Token::EndTag;
@@ -418,6 +425,9 @@ PageScan ScanPage(std::string_view page) {
                 titleFollows = true;
                 scan.titleText = ByteRange{token.range.end, token.range.end};
             }
+            if (name == "title") ++scan.titleCount;
+            if (token.tag.selfClosing && IsOneOf(name, {"meta", "link", "base", "basefont", "bgsound"}))
+                scan.selfClosedVoid = true;
             if (name == "template") templateDepth = 1;
             if (!inHead || !headElement) break;
             if (rawTextFollows || name == "template") {

@@ -26,6 +26,7 @@ struct HtmlTag {
     ByteRange range;
     std::string name;  // lower case
     std::vector<HtmlAttribute> attributes;  // a repeated name keeps its first value, as parsers do
+    bool selfClosing = false;  // written "<meta ... />": a '/' right before the '>', outside any value
 
     // The raw value of an attribute, or nothing when the tag has none of that name.
     std::optional<std::string_view> Attribute(std::string_view wanted) const;
@@ -39,6 +40,10 @@ struct PageScan {
     std::vector<ByteRange> headElements; // the head's elements before </head>, start tag to end tag, closed ones only
     std::vector<HtmlTag> metas;          // meta tags of the head, in order (those after </head> too)
     std::optional<ByteRange> titleText;  // text of the head's first title element
+    std::size_t titleCount = 0;          // how many title elements the head holds
+    std::optional<ByteRange> doctype;    // the first doctype before the body (the parser reads only one
+                                         // before any element, but a tag taken over must not make it count)
+    bool selfClosedVoid = false;         // a void element of the head (meta, link, base...) is written self-closed
     std::vector<ByteRange> creditComments;  // the block's credit comments that are the head's own comments
     std::vector<ByteRange> headOthers;   // what else the head holds before </head>: tags but metas, other comments
     ByteRange headCloser;                // what ends the head's own content: its </head> tag, else what starts the body

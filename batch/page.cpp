@@ -40,8 +40,16 @@ bool HasUtf16Bom(std::string_view page) {
     return page.substr(0, 2) == "\xFF\xFE" || page.substr(0, 2) == "\xFE\xFF";
 }
 
-std::string_view FirstLineEnd(std::string_view page) {
-    const std::size_t at = page.find_first_of("\r\n");
+// The page's first line end outside the skipped ranges (in order), "\n" when there is none.
+std::string_view FirstLineEnd(std::string_view page, const std::vector<ByteRange>& skipped) {
+    std::size_t from = 0;
+    std::size_t at = std::string_view::npos;
+    for (const ByteRange& range : skipped) {
+        if (range.begin > from) at = page.substr(0, range.begin).find_first_of("\r\n", from);
+        if (at != std::string_view::npos) break;
+        from = std::max(from, range.end);
+    }
+    if (at == std::string_view::npos) at = page.find_first_of("\r\n", from);
     if (at == std::string_view::npos) return "\n";
     if (page[at] == '\n') return "\n";
     return page.substr(at + 1, 1) == "\n" ? "\r\n" : "\r";
@@ -100,7 +108,8 @@ std::string ShownMarkup(std::string_view bytes, Encoding encoding) {
 
 PageFacts ExaminePage(std::string_view page) {
     PageFacts facts;
-    facts.lineEnd = FirstLineEnd(page);
+    facts.lineEnd = FirstLineEnd(page, {});
+
     // Its bytes would read as nothing the scan knows, NUL bytes among them.
     if (HasUtf16Bom(page)) {
         facts.problems.emplace_back("page en UTF-16 : encodage non pris en charge (enregistrez-la en UTF-8)");
@@ -108,6 +117,13 @@ PageFacts ExaminePage(std::string_view page) {
     }
     facts.scan = ScanPage(page);
     const PageScan& scan = facts.scan;
+    // The title's text and the metas may be rewritten or taken away: their line ends do not count.
+    std::vector<ByteRange> rewritten;
+    for (const HtmlTag& meta : scan.metas) rewritten.push_back(meta.range);
+    if (scan.titleText) rewritten.push_back(*scan.titleText);
+    std::sort(rewritten.begin(), rewritten.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    facts.lineEnd = FirstLineEnd(page, rewritten);
 
     // A meta declaration is what browsers read; an XML declaration counts when there is none,
     // and one that names no encoding declares UTF-8 to XML readers.
@@ -160,10 +176,20 @@ PageFacts ExaminePage(std::string_view page) {
         }
     }
 
+    // The parser makes the rest of the page the title's text: setting it would take the page with it.
+    if (scan.titleText && scan.titleText->end == page.size()) {
+        facts.problems.emplace_back("\xC3\xA9l\xC3\xA9ment <title> non ferm\xC3\xA9 : pour le navigateur, tout le reste de "
+                                    "la page est le titre ; ajoutez </title>");
+    }
     if (declared && !scan.hasBom && !EncodingOfLabel(*declared)) {
         facts.problems.push_back("encodage " + Guillemets(ShownMarkup(*declared, facts.encoding)) +
                                  " non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");
     }
+    const bool xhtmlDoctype =
+        scan.doctype &&
+        AsciiLower(page.substr(scan.doctype->begin, scan.doctype->end - scan.doctype->begin)).find("xhtml") !=
+            std::string::npos;
+    facts.xhtml = facts.xmlEncoding.has_value() || xhtmlDoctype || scan.selfClosedVoid;
     for (const HtmlTag& meta : scan.metas) {
         // Only before </head> does what follows a tag stay in the head.
         if (meta.range.end > scan.headCloser.begin || facts.InBlock(meta.range) || !DeclaredCharset(meta)) continue;
@@ -181,7 +207,10 @@ bool IsContentTypeWithoutCharset(const HtmlTag& meta) {
 const BlockTag* BlockTagOf(const HtmlTag& meta) {
     for (const BlockTag& tag : kBlockTags) {
         const std::optional<std::string_view> value = meta.Attribute(tag.attribute);
-        if (value && EqualsIgnoringAsciiCase(TrimAsciiSpace(*value), tag.value)) return &tag;
+        if (!value) continue;
+        const std::string_view trimmed = TrimAsciiSpace(*value);
+        if (EqualsIgnoringAsciiCase(trimmed, tag.value)) return &tag;
+        if (!tag.otherValue.empty() && EqualsIgnoringAsciiCase(trimmed, tag.otherValue)) return &tag;
     }
     return nullptr;
 }

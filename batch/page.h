@@ -18,7 +18,8 @@ struct PageFacts {
                                               // case; empty when it names none
     std::optional<ByteRange> block;           // the block, first to last credit comment, both in the head
     std::optional<std::size_t> declarationEnd;  // end of the page's encoding declaration before </head>, outside the block
-    std::string_view lineEnd = "\n";          // the page's first line end
+    std::string_view lineEnd = "\n";          // the page's first line end outside its metas and title text
+    bool xhtml = false;  // it starts with an XML declaration, declares an XHTML doctype or self-closes its head's tags
 
     bool Refused() const { return !problems.empty(); }
     // Whether a byte range lies inside the block.
@@ -44,8 +45,9 @@ bool IsContentTypeWithoutCharset(const HtmlTag& meta);
 // A tag the block writes, and the table column it comes from.
 struct BlockTag {
     std::string_view attribute;  // "name" or "http-equiv"
-    std::string_view value;      // as the block writes it; pages may use any case
+    std::string_view value;      // as the window's block writes it; pages may use any case
     std::string_view column;
+    std::string_view otherValue = {};  // another value naming the same tag: the one a page's block writes
 };
 
 inline constexpr BlockTag kBlockTags[] = {
@@ -53,7 +55,7 @@ inline constexpr BlockTag kBlockTags[] = {
     {"name", "Description", "description"}, {"name", "keywords", "mots-cles"},
     {"name", "Category", "categorie"},  {"name", "Author", "auteur"},
     {"name", "Reply-to", "email"},      {"name", "Copyright", "copyright"},
-    {"name", "revisit-after", "revisite"}, {"name", "Robot", "robots"},
+    {"name", "revisit-after", "revisite"}, {"name", "Robot", "robots", "robots"},
     {"name", "language", "langue"},     {"http-equiv", "Pragma", "sans-cache"},
     {"http-equiv", "Cache-Control", "sans-historique"},
 };

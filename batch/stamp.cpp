@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extract.h"
 #include "form_fields.h"
 #include "meta_block.h"
 #include "page.h"
@@ -15,7 +16,11 @@ struct Edit {
     std::string text;
 };
 
-std::string EscapeForAttribute(std::string_view value) {
+// How the values are written: as the window writes them, or escaped for a page's HTML or XHTML.
+enum class Escaping { None, Html, Xhtml };
+
+// A value escaped for a double-quoted attribute; XML wants no raw '<' there either.
+std::string EscapeForAttribute(std::string_view value, Escaping escaping) {
     std::string out;
     out.reserve(value.size());
     for (const char c : value) {
@@ -23,6 +28,24 @@ std::string EscapeForAttribute(std::string_view value) {
             out += "&amp;";
         } else if (c == '"') {
             out += "&quot;";
+        } else if (c == '<' && escaping == Escaping::Xhtml) {
+            out += "&lt;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text escaped for an element's content, such as the title's.
+std::string EscapeForText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
         } else {
             out += c;
         }
@@ -38,8 +61,15 @@ std::size_t LineEndLength(std::string_view page, std::size_t at) {
     return at < page.size() && (page[at] == '\n' || page[at] == '\r') ? 1 : 0;
 }
 
-// What removing a meta tag takes: its whole line when nothing but blanks stands beside it.
-ByteRange RemovalOf(std::string_view page, const ByteRange& tag) {
+// What removing a meta tag takes: its end tag right after it (XHTML may write one), and
+// its whole line when nothing but blanks stands beside it.
+ByteRange RemovalOf(std::string_view page, const HtmlTag& meta) {
+    ByteRange tag = meta.range;
+    if (!meta.selfClosing && EqualsIgnoringAsciiCase(page.substr(tag.end, 6), "</meta")) {
+        std::size_t close = tag.end + 6;
+        while (close < page.size() && IsBlank(page[close])) ++close;
+        if (close < page.size() && page[close] == '>') tag.end = close + 1;
+    }
     std::size_t lineStart = tag.begin;
     while (lineStart > 0 && IsBlank(page[lineStart - 1])) --lineStart;
     const bool aloneBefore = lineStart == 0 || page[lineStart - 1] == '\n' || page[lineStart - 1] == '\r';
@@ -97,6 +127,8 @@ std::string_view OutcomeWords(StampOutcome outcome) {
         return "nouveau bloc";
     case StampOutcome::Replaced:
         return "bloc remplac\xC3\xA9";
+    case StampOutcome::TitleChanged:
+        return "bloc inchang\xC3\xA9, titre modifi\xC3\xA9";
     case StampOutcome::Unchanged:
         return "inchang\xC3\xA9";
     default:
@@ -104,13 +136,16 @@ std::string_view OutcomeWords(StampOutcome outcome) {
     }
 }
 
-std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool escapeForHtml, std::string* problem) {
+namespace {
+
+// The form's texts in the encoding, escaped as asked; nothing when a character cannot be held.
+std::optional<PageForm> EncodeValues(const PageForm& form, Encoding encoding, Escaping escaping, std::string* problem) {
     PageForm encoded = form;
     for (const FormTextField& field : kFormTextFields) {
         const std::string& value = form.*field.member;
         std::string unmapped;
-        std::optional<std::string> bytes = EncodeFromUtf8(escapeForHtml ? EscapeForAttribute(value) : value, encoding,
-                                                          &unmapped);
+        std::optional<std::string> bytes = EncodeFromUtf8(
+            escaping == Escaping::None ? value : EscapeForAttribute(value, escaping), encoding, &unmapped);
         if (!bytes) {
             if (problem != nullptr) {
                 *problem = "colonne " + Guillemets(field.column) + " : le caract\xC3\xA8re " + Guillemets(unmapped) +
@@ -123,14 +158,22 @@ std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool
     return encoded;
 }
 
+}  // namespace
+
+std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool escapeForHtml, std::string* problem) {
+    return EncodeValues(form, encoding, escapeForHtml ? Escaping::Html : Escaping::None, problem);
+}
+
 namespace {
 
-// The new block as the page holds it (its encoding, its line ends, one after the last line); the caller owns it.
+// The new block as the page holds it (its encoding, its line ends, one after the last line; self-closed
+// tags in XHTML, the robots name search engines read); the caller owns it.
 std::string PageBlock(const PageForm& encoded, const PageFacts& facts) {
-    const std::string_view charset = facts.declarationEnd ? ""
-                                     : facts.encoding == Encoding::Utf8 ? "utf-8"
-                                                                        : "iso-8859-1";
-    std::string block = BuildMetaBlock(encoded, charset);
+    MetaBlockStyle style;
+    style.charset = facts.declarationEnd ? "" : facts.encoding == Encoding::Utf8 ? "utf-8" : "iso-8859-1";
+    style.robotsName = "robots";
+    style.selfClosing = facts.xhtml;
+    std::string block = BuildMetaBlock(encoded, style);
     if (facts.lineEnd != "\r\n") {
         // No value holds a line break, so every CR LF of the block is one of its line ends.
         std::string converted;
@@ -172,7 +215,8 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     if (facts.Refused()) return result;
 
     std::string problem;
-    const std::optional<PageForm> encoded = EncodeForm(form, facts.encoding, true, &problem);
+    const std::optional<PageForm> encoded =
+        EncodeValues(form, facts.encoding, facts.xhtml ? Escaping::Xhtml : Escaping::Html, &problem);
     if (!encoded) {
         result.problems.push_back(problem + " (encodage de la page)");
         return result;
@@ -180,6 +224,21 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     const std::string block = PageBlock(*encoded, facts);
 
     std::vector<Edit> edits;
+    // The head's first title says the row's title, as a browser shows it; a page without one gets one after the block.
+    const std::string escapedTitle = EscapeForText(form.title);
+    const std::string titleText =
+        facts.encoding == Encoding::Utf8 ? escapedTitle : Utf8ToWindows1252WithReferences(escapedTitle);
+    std::string titleLine;
+    std::string oldTitle;
+    if (const std::optional<ByteRange>& title = facts.scan.titleText) {
+        oldTitle = CollapseWhitespace(
+            DecodeHtmlValue(page.substr(title->begin, title->end - title->begin), facts.encoding, false));
+        if (oldTitle != CollapseWhitespace(form.title)) edits.push_back({*title, titleText});
+    } else {
+        titleLine = "<title>" + titleText + "</title>" + std::string(facts.lineEnd);
+    }
+    if (!edits.empty() || !titleLine.empty()) result.titleChange.emplace(ShownText(oldTitle), ShownText(form.title));
+
     std::vector<ByteRange> goes;  // the page's own tags the block takes over
     const auto lostWithEmptyColumn = [&](const HtmlTag& meta, const BlockTag& tag) {
         if (!ColumnIsEmpty(form, tag.column)) return;
@@ -220,18 +279,26 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         }
         // The page's encoding declaration stays, whatever other attribute it has.
         if (!bareContentType && (tag == nullptr || declaration)) continue;
+        // The page's own robots tags stay unless the row says what robots should do.
+        if (tag != nullptr && tag->column == "robots" && form.robots == RobotsChoice::None) continue;
         goes.push_back(meta.range);
-        edits.push_back({RemovalOf(page, meta.range), ""});
+        // What stood first leaves a line end: an XML declaration after it must not become the page's
+        // start, nor its first line end change.
+        const ByteRange removal = RemovalOf(page, meta);
+        const bool first = removal.begin == (facts.scan.hasBom ? kUtf8Bom.size() : 0);
+        edits.push_back({removal, first ? std::string(facts.lineEnd) : std::string()});
         listRemoved(meta);
         if (tag != nullptr) lostWithEmptyColumn(meta, *tag);
     }
 
+    bool blockStays = false;
     if (facts.block) {
         // The line end the block was written with, even a lone CR before the page's own LF.
         std::size_t end = facts.block->end;
         end += page.compare(end, facts.lineEnd.size(), facts.lineEnd) == 0 ? facts.lineEnd.size()
                                                                             : LineEndLength(page, end);
-        edits.push_back({{facts.block->begin, end}, block});
+        blockStays = goes.empty() && page.compare(facts.block->begin, end - facts.block->begin, block) == 0;
+        edits.push_back({{facts.block->begin, end}, block + titleLine});
     } else {
         const std::optional<std::size_t> anchor = Anchor(facts, goes);
         if (!anchor) {
@@ -245,9 +312,9 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         while (after < page.size() && IsBlank(page[after])) ++after;
         const std::size_t endLength = LineEndLength(page, after);
         if (endLength > 0) {
-            edits.push_back({{after + endLength, after + endLength}, block});
+            edits.push_back({{after + endLength, after + endLength}, block + titleLine});
         } else {
-            edits.push_back({{*anchor, *anchor}, std::string(facts.lineEnd) + block});
+            edits.push_back({{*anchor, *anchor}, std::string(facts.lineEnd) + block + titleLine});
         }
     }
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
@@ -267,9 +334,13 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
 
     if (stamped == page) {
         result.outcome = StampOutcome::Unchanged;
+        return result;
+    }
+    if (blockStays) {
+        result.outcome = StampOutcome::TitleChanged;
     } else {
         result.outcome = facts.block ? StampOutcome::Replaced : StampOutcome::NewBlock;
-        result.page = std::move(stamped);
     }
+    result.page = std::move(stamped);
     return result;
 }

@@ -5,19 +5,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "page_form.h"
 #include "text.h"
 
-enum class StampOutcome { NewBlock, Replaced, Unchanged, Refused };
+// TitleChanged: the block is already right, only the <title> element changes.
+enum class StampOutcome { NewBlock, Replaced, TitleChanged, Unchanged, Refused };
 
 struct StampResult {
     StampOutcome outcome = StampOutcome::Refused;
-    std::string page;                   // the new bytes, for a new or replaced block
+    std::string page;                   // the new bytes, unless unchanged or refused
     std::vector<std::string> problems;  // why the page is refused; French, UTF-8
     std::vector<std::string> removed;   // the page's own tags that the block takes over
-    std::vector<std::string> warnings;  // such a tag goes while its column is empty
+    std::vector<std::string> warnings;  // such a tag goes while its column is empty, or with more than itself
+    // The text of the head's <title> before and after, UTF-8, when it changes: before as
+    // a browser shows it (references decoded, white space collapsed; empty for a page
+    // without one), after as the row gives it.
+    std::optional<std::pair<std::string, std::string>> titleChange;
 };
 
 // The page with the form's block in its head (form texts are UTF-8); the caller owns the result.

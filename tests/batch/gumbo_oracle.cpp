@@ -98,9 +98,10 @@ OracleHead ParseHeadWithOracle(std::string_view utf8Document) {
         if (child->type != GUMBO_NODE_ELEMENT || child->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) continue;
         if (child->v.element.tag == GUMBO_TAG_META) {
             result.metas.push_back(MetaOf(child));
-        } else if (child->v.element.tag == GUMBO_TAG_TITLE && !result.hasTitle) {
+        } else if (child->v.element.tag == GUMBO_TAG_TITLE) {
+            if (!result.hasTitle) result.titleText = TextOf(child);
             result.hasTitle = true;
-            result.titleText = TextOf(child);
+            ++result.titleCount;
         }
     }
     return result;

@@ -35,6 +35,7 @@ struct OracleHead {
     std::vector<OracleMeta> metas; // meta elements that are children of head, in document order
     bool hasTitle = false;         // head has a title element child
     std::string titleText;         // the first one's text, decoded, whitespace as written (CR LF read as LF)
+    std::size_t titleCount = 0;    // how many title elements head holds
     std::vector<OracleComment> comments;  // comment children of head, in document order
     std::vector<OracleChild> children;    // every child of head but white space, in document order
     std::size_t bodyStart = 0;     // where the body (or frameset) starts: its start tag, or what made the parser open it

@@ -106,6 +106,7 @@ TEST(ScanPage, TrickyHeadsAgreeWithGumbo) {
         std::optional<std::string_view> title;
         if (scan.titleText) title = c.page.substr(scan.titleText->begin, scan.titleText->end - scan.titleText->begin);
         EXPECT_EQ(title, c.title) << c.name;
+        EXPECT_EQ(scan.titleCount, oracle.titleCount) << c.name << " (gumbo)";
         EXPECT_EQ(scan.headEnd, c.headEnd) << c.name;
         EXPECT_EQ(oracle.bodyStart, c.headEnd) << c.name << " (gumbo)";
     }
@@ -161,6 +162,34 @@ TEST(ScanPage, CreditCommentsOfTheHeadOnly) {
         }
         EXPECT_EQ(offsets, oracleOffsets) << k.name << " (gumbo)";
     }
+}
+
+// XHTML by its XML declaration, its doctype, or the head's void elements written self-closed.
+TEST(ExaminePage, XhtmlPages) {
+    const struct {
+        const char* name;
+        std::string_view page;
+        bool xhtml;
+    } cases[] = {
+        {"XML declaration", "<?xml version=\"1.0\"?>\n<html><head>", true},
+        {"XHTML 1.0 doctype",
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">"
+         "\n<html><head>",
+         true},
+        {"XHTML 1.1 doctype, lower case", "<!doctype html public \"-//w3c//dtd xhtml 1.1//en\" \"x\">\n<head>", true},
+        {"HTML 4 doctype", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html><head><meta name=a>",
+         false},
+        {"a self-closed meta", "<!DOCTYPE html>\n<head><meta charset=\"utf-8\" />", true},
+        {"a self-closed link, no space", "<head><link rel=\"icon\" href=\"i.ico\"/>", true},
+        {"a self-closed meta after </head>", "<head></head><meta name=\"a\"/><body>", true},
+        {"a '/' ending an unquoted value is the value's", "<head><link rel=icon href=i/>", false},
+        {"a '/' then a space is no self-closing", "<head><meta name=a / >", false},
+        {"self-closed but not void", "<head><script src=\"s.js\"/></script>", false},
+        {"self-closed in the body", "<head><meta name=a></head><body><br/><meta name=\"b\"/>", false},
+        {"self-closed in a template of the head", "<head><template><meta name=\"a\"/></template>", false},
+        {"a doctype in a comment", "<!-- <!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\"> -->\n<head>", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExaminePage(c.page).xhtml, c.xhtml) << c.name;
 }
 
 TEST(DeclaredCharset, BothMetaForms) {

@@ -2,8 +2,10 @@
 // the page's encoding and line ends, and that no other byte changes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "extract.h"
@@ -38,6 +40,14 @@ std::string Block(std::string_view charset, std::string_view eol = "\n") {
     return block;
 }
 
+// The sample form's title as the page's <title> element says it.
+const std::string kTitle = "<title>Tom &amp; \"Jerry\"</title>";
+
+// The block, then the <title> a page without one gets on the next line.
+std::string BlockTitled(std::string_view charset, std::string_view eol = "\n") {
+    return Block(charset, eol) + kTitle + std::string(eol);
+}
+
 struct StampCase {
     const char* name;
     std::string page;
@@ -65,27 +75,27 @@ TEST(StampPage, WhereTheBlockGoes) {
                             std::string(kCreditComment);
     ExpectStamped({
         {"after <head> and its line end", "<html>\n<head lang=fr>\n<title>T</title>\n</head>",
-         StampOutcome::NewBlock, "<html>\n<head lang=fr>\n" + Block("iso-8859-1") + "<title>T</title>\n</head>", {}, 0},
+         StampOutcome::NewBlock, "<html>\n<head lang=fr>\n" + Block("iso-8859-1") + kTitle + "\n</head>", {}, 0},
         {"on its own line after <head>", "<html><head>  <title>T</title></head>", StampOutcome::NewBlock,
-         "<html><head>\n" + Block("iso-8859-1") + "  <title>T</title></head>", {}, 0},
+         "<html><head>\n" + Block("iso-8859-1") + "  " + kTitle + "</head>", {}, 0},
         {"after the page's own meta charset", "<head>\n<title>T</title>\n<meta charset=\"utf-8\">\n<link rel=x>\n",
-         StampOutcome::NewBlock, "<head>\n<title>T</title>\n<meta charset=\"utf-8\">\n" + Block("") + "<link rel=x>\n", {},
+         StampOutcome::NewBlock, "<head>\n" + kTitle + "\n<meta charset=\"utf-8\">\n" + Block("") + "<link rel=x>\n", {},
          0},
         {"after the page's own content-type", "<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                                               "charset=windows-1252\"><title>T</title>",
          StampOutcome::NewBlock,
-         "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\n" + Block("") +
-             "<title>T</title>",
+         "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\n" + Block("") + kTitle,
          {}, 0},
         {"CR LF page", "<head>\r\n<title>T</title>\r\n</head>\r\n", StampOutcome::NewBlock,
-         "<head>\r\n" + Block("iso-8859-1", "\r\n") + "<title>T</title>\r\n</head>\r\n", {}, 0},
+         "<head>\r\n" + Block("iso-8859-1", "\r\n") + kTitle + "\r\n</head>\r\n", {}, 0},
         {"UTF-8 page by its BOM", "\xEF\xBB\xBF<head>\n", StampOutcome::NewBlock,
-         "\xEF\xBB\xBF<head>\n" + Block("utf-8"), {}, 0},
+         "\xEF\xBB\xBF<head>\n" + BlockTitled("utf-8"), {}, 0},
         {"old block replaced in place", "<head>\n<title>T</title>\n" + old + "\n<link rel=x>\n",
-         StampOutcome::Replaced, "<head>\n<title>T</title>\n" + Block("iso-8859-1") + "<link rel=x>\n", {}, 0},
+         StampOutcome::Replaced, "<head>\n" + kTitle + "\n" + Block("iso-8859-1") + "<link rel=x>\n", {}, 0},
         {"old block at the end of the page without line end", "<head>" + old, StampOutcome::Replaced,
-         "<head>" + Block("iso-8859-1"), {}, 0},
-        {"block already right", "<head>\n" + Block("iso-8859-1") + "</head>", StampOutcome::Unchanged, "", {}, 0},
+         "<head>" + BlockTitled("iso-8859-1"), {}, 0},
+        {"block and title already right", "<head>\n" + BlockTitled("iso-8859-1") + "</head>", StampOutcome::Unchanged, "",
+         {}, 0},
     });
 }
 
@@ -93,45 +103,46 @@ TEST(StampPage, PagesOwnTagsTakenOver) {
     ExpectStamped({
         {"alone on its line: the whole line goes",
          "<head>\n<title>T</title>\n \t<meta name=\"description\" content=\"old\">\t\n<link rel=x>\n",
-         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + "<title>T</title>\n<link rel=x>\n",
+         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + kTitle + "\n<link rel=x>\n",
          {"<meta name=\"description\" content=\"old\">"}, 0},
         {"beside other markup: the element only",
          "<head>\n<title>T</title><META NAME=KEYWORDS CONTENT=x> <link rel=x>\n", StampOutcome::NewBlock,
-         "<head>\n" + Block("iso-8859-1") + "<title>T</title> <link rel=x>\n", {"<META NAME=KEYWORDS CONTENT=x>"}, 0},
+         "<head>\n" + Block("iso-8859-1") + kTitle + " <link rel=x>\n", {"<META NAME=KEYWORDS CONTENT=x>"}, 0},
         {"empty column: a warning", "<head>\n<meta name=Author content=Moi>\n<meta http-equiv=pragma content=no-cache>\n",
-         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1"),
+         StampOutcome::NewBlock, "<head>\n" + BlockTitled("iso-8859-1"),
          {"<meta name=Author content=Moi>", "<meta http-equiv=pragma content=no-cache>"}, 2},
         {"other tags and the encoding declaration stay",
          "<head>\n<meta name=robots content=all>\n<meta name=viewport content=x>\n<meta charset=utf-8 name=Title>\n",
          StampOutcome::NewBlock,
          "<head>\n<meta name=robots content=all>\n<meta name=viewport content=x>\n<meta charset=utf-8 name=Title>\n" +
-             Block(""),
+             BlockTitled(""),
          {}, 0},
         {"a meta of the body stays", "<head>\n</head><body><meta name=Description content=x>\n", StampOutcome::NewBlock,
-         "<head>\n" + Block("iso-8859-1") + "</head><body><meta name=Description content=x>\n", {}, 0},
+         "<head>\n" + BlockTitled("iso-8859-1") + "</head><body><meta name=Description content=x>\n", {}, 0},
         {"after </head>, still the head's", "<head>\n</head>\n<meta name=Title content=x>\n<body>",
-         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + "</head>\n<body>", {"<meta name=Title content=x>"}, 0},
+         StampOutcome::NewBlock, "<head>\n" + BlockTitled("iso-8859-1") + "</head>\n<body>", {"<meta name=Title content=x>"},
+         0},
         {"named in the page's encoding, reported in UTF-8", "<head>\n<meta name=Reply-to content=\"\xE9t\xE9\">\n",
-         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1"), {"<meta name=Reply-to content=\"\xC3\xA9t\xC3\xA9\">"},
-         1},
+         StampOutcome::NewBlock, "<head>\n" + BlockTitled("iso-8859-1"),
+         {"<meta name=Reply-to content=\"\xC3\xA9t\xC3\xA9\">"}, 1},
         {"a content-type naming no charset gives way to the block's",
          "<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\n<title>T</title>\n", StampOutcome::NewBlock,
-         "<head>\n" + Block("iso-8859-1") + "<title>T</title>\n", {"<meta http-equiv=\"Content-Type\" content=\"text/html\">"},
+         "<head>\n" + Block("iso-8859-1") + kTitle + "\n", {"<meta http-equiv=\"Content-Type\" content=\"text/html\">"},
          0},
         {"one in the old block goes unsaid",
          "<head>\n" + std::string(kCreditComment) + "\n<meta http-equiv=content-type content=text/html>\n" +
              std::string(kCreditComment) + "\n",
-         StampOutcome::Replaced, "<head>\n" + Block("iso-8859-1"), {}, 0},
+         StampOutcome::Replaced, "<head>\n" + BlockTitled("iso-8859-1"), {}, 0},
         {"it stays when the page declares its encoding itself",
          "<head>\n<meta charset=utf-8>\n<meta http-equiv=content-type content=text/html>\n", StampOutcome::NewBlock,
-         "<head>\n<meta charset=utf-8>\n" + Block("") + "<meta http-equiv=content-type content=text/html>\n", {}, 0},
+         "<head>\n<meta charset=utf-8>\n" + BlockTitled("") + "<meta http-equiv=content-type content=text/html>\n", {}, 0},
         {"a value over several lines is a long value",
          "<head>\n<meta name=\"description\"\n  content=\"Une longue\n  description\">\n<title>T</title>\n",
-         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + "<title>T</title>\n",
+         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + kTitle + "\n",
          {"<meta name=\"description\" content=\"Une longue description\">"}, 0},
         {"an unclosed quote takes the next line's tag along, with a warning",
          "<head>\n<meta name=\"description\" content=\"Un site>\n<link rel=\"stylesheet\" href=\"s.css\">\n<title>T</title>\n",
-         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + "<title>T</title>\n",
+         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + kTitle + "\n",
          {"<meta name=\"description\" content=\"Un site> <link rel=\"stylesheet\" href=\"s.css\">"}, 1},
     });
 }
@@ -170,48 +181,252 @@ TEST(StampPage, OldSites) {
          "<HTML>\r\n<TITLE>Caf\xE9</TITLE>\r\n<META NAME=\"Description\" CONTENT=\"Vieille\">\r\n<BODY BGCOLOR=white>\r\n"
          "<P>cr\xE8me</P>\r\n</BODY>\r\n</HTML>\r\n",
          StampOutcome::NewBlock,
-         "<HTML>\r\n<TITLE>Caf\xE9</TITLE>\r\n" + Block("iso-8859-1", "\r\n") +
+         "<HTML>\r\n<TITLE>Tom &amp; \"Jerry\"</TITLE>\r\n" + Block("iso-8859-1", "\r\n") +
              "<BODY BGCOLOR=white>\r\n<P>cr\xE8me</P>\r\n</BODY>\r\n</HTML>\r\n",
          {"<META NAME=\"Description\" CONTENT=\"Vieille\">"}, 0},
         {"saved by a site copier: after its declaration, before <html><head>",
          "<meta charset=\"utf-8\"><title>\xC3\x89t\xC3\xA9</title><html><head>\n<meta name=\"keywords\" content=\"vieux\">\n"
          "</head><body>x</body></html>\n",
          StampOutcome::NewBlock,
-         "<meta charset=\"utf-8\">\n" + Block("") + "<title>\xC3\x89t\xC3\xA9</title><html><head>\n</head><body>x</body></html>\n",
+         "<meta charset=\"utf-8\">\n" + Block("") + kTitle + "<html><head>\n</head><body>x</body></html>\n",
          {"<meta name=\"keywords\" content=\"vieux\">"}, 0},
         {"a head tag the parser ignores, after a title: after it",
          "<title>T</title>\n<html>\n<head>\n<link rel=stylesheet href=s.css>\n</head>\n<body>x", StampOutcome::NewBlock,
-         "<title>T</title>\n<html>\n<head>\n" + Block("iso-8859-1") + "<link rel=stylesheet href=s.css>\n</head>\n<body>x",
+         kTitle + "\n<html>\n<head>\n" + Block("iso-8859-1") + "<link rel=stylesheet href=s.css>\n</head>\n<body>x",
          {}, 0},
         {"no head tag, its first tag taken over: after the next one",
          "<meta name=Title content=Vieux>\n<link rel=icon href=i.ico>\n<body>", StampOutcome::NewBlock,
-         "<link rel=icon href=i.ico>\n" + Block("iso-8859-1") + "<body>", {"<meta name=Title content=Vieux>"}, 0},
+         "\n<link rel=icon href=i.ico>\n" + BlockTitled("iso-8859-1") + "<body>", {"<meta name=Title content=Vieux>"}, 0},
         {"taken-over tags only before <html><head>: the head tag counts once they go",
          "<meta name=keywords content=x>\n<html><head>\n<title>T</title>", StampOutcome::NewBlock,
-         "<html><head>\n" + Block("iso-8859-1") + "<title>T</title>", {"<meta name=keywords content=x>"}, 0},
+         "\n<html><head>\n" + Block("iso-8859-1") + kTitle, {"<meta name=keywords content=x>"}, 0},
+        {"the first tag taken over leaves its line end: no XML declaration comes first",
+         "<meta name=Title content=x><?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<html><head>\n<title>T</title>",
+         StampOutcome::NewBlock, "\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<html><head>\n" +
+             Block("iso-8859-1", "\r\n") + kTitle,
+         {"<meta name=Title content=x>"}, 0},
+        {"the first line end in the title does not count, as the title changes",
+         "<title>A\r\nB</title>\n<meta charset=utf-8>\n<p>x", StampOutcome::NewBlock,
+         kTitle + "\n<meta charset=utf-8>\n" + Block("") + "<p>x", {}, 0},
         {"a credit comment in the footer stays where it is",
          "<html><head>\n<title>T</title>\n</head>\n<body>\n<p>x</p>\n<div class=pied>" + c + "</div>\n</body></html>",
          StampOutcome::NewBlock,
-         "<html><head>\n" + Block("iso-8859-1") + "<title>T</title>\n</head>\n<body>\n<p>x</p>\n<div class=pied>" + c +
+         "<html><head>\n" + Block("iso-8859-1") + kTitle + "\n</head>\n<body>\n<p>x</p>\n<div class=pied>" + c +
              "</div>\n</body></html>",
          {}, 0},
         {"the head's block replaced, a pair in the footer left alone",
          "<head>\n" + c + "\n<meta name=\"Title\" content=\"Ancien\">\n" + c + "\n</head>\n<body>" + c +
              "\n<p>Fait avec Zelvoria</p>\n" + c + "\n",
          StampOutcome::Replaced,
-         "<head>\n" + Block("iso-8859-1") + "</head>\n<body>" + c + "\n<p>Fait avec Zelvoria</p>\n" + c + "\n", {}, 0},
+         "<head>\n" + BlockTitled("iso-8859-1") + "</head>\n<body>" + c + "\n<p>Fait avec Zelvoria</p>\n" + c + "\n", {},
+         0},
         {"credit comments after </head> are not the block; a meta there is the head's",
          "<head>\n</head>\n" + c + "\n<meta name=Title content=x>\n" + c + "\n<body>", StampOutcome::NewBlock,
-         "<head>\n" + Block("iso-8859-1") + "</head>\n" + c + "\n" + c + "\n<body>", {"<meta name=Title content=x>"}, 0},
+         "<head>\n" + BlockTitled("iso-8859-1") + "</head>\n" + c + "\n" + c + "\n<body>", {"<meta name=Title content=x>"},
+         0},
         {"metas added by hand in the block: taken over and listed",
          "<head>\n" + c + "\n<meta name=\"Title\" content=\"Ancien\">\n<meta name=\"Author\" content=\"Moi\">\n"
              "<meta name=\"viewport\" content=\"width=device-width\">\n<meta name=\"Title\" content=\"Doublon\">\n" + c +
              "\n</head>",
-         StampOutcome::Replaced, "<head>\n" + Block("iso-8859-1") + "</head>",
+         StampOutcome::Replaced, "<head>\n" + BlockTitled("iso-8859-1") + "</head>",
          {"<meta name=\"Author\" content=\"Moi\">", "<meta name=\"viewport\" content=\"width=device-width\">",
           "<meta name=\"Title\" content=\"Doublon\">"},
          2},
     });
+}
+
+// The page's <title> says the row's title: its text alone changes, in the page's encoding,
+// and a title that already says it (as a browser shows it) is left as written.
+TEST(StampPage, TitleElement) {
+    const std::string right = "<head>\n" + Block("iso-8859-1");
+    const struct {
+        const char* name;
+        std::string page;
+        std::string title;  // the row's
+        StampOutcome outcome;
+        std::string stamped;
+        std::optional<std::pair<std::string, std::string>> change;
+    } cases[] = {
+        {"already says it, references and white space as written",
+         right + "<title>\n  Tom  &amp;\r\n\t&quot;Jerry&#34; </title>", "Tom & \"Jerry\"", StampOutcome::Unchanged, "",
+         std::nullopt},
+        {"already says it with other references", right + "<title>Tom&#32;&amp;&#x20;&QUOT;Jerry&#x22;</title>",
+         "Tom & \"Jerry\"", StampOutcome::Unchanged, "", std::nullopt},
+        {"the row's spacing does not count", right + "<title>Tom &amp; \"Jerry\"</title>", "Tom & \"Jerry\"",
+         StampOutcome::Unchanged, "", std::nullopt},
+        {"block right, title not: its text only", right + "<TITLE lang=fr>Ancien  titre</TITLE>\n</head>",
+         "Tom & \"Jerry\"", StampOutcome::TitleChanged, right + "<TITLE lang=fr>Tom &amp; \"Jerry\"</TITLE>\n</head>",
+         std::pair<std::string, std::string>{"Ancien titre", "Tom & \"Jerry\""}},
+        {"block right, no title: one after the block", right + "</head>", "Tom & \"Jerry\"", StampOutcome::TitleChanged,
+         right + kTitle + "\n</head>", std::pair<std::string, std::string>{"", "Tom & \"Jerry\""}},
+        {"an empty title filled", right + "<title></title>", "Tom & \"Jerry\"", StampOutcome::TitleChanged,
+         right + kTitle, std::pair<std::string, std::string>{"", "Tom & \"Jerry\""}},
+        {"a new block and a new title text", "<head>\r\n<title>T</title>\r\n", "Tom & \"Jerry\"",
+         StampOutcome::NewBlock, "<head>\r\n" + Block("iso-8859-1", "\r\n") + kTitle + "\r\n",
+         std::pair<std::string, std::string>{"T", "Tom & \"Jerry\""}},
+        {"the first title of the head only", right + "<title>Un</title>\n<title>Deux</title>", "Tom & \"Jerry\"",
+         StampOutcome::TitleChanged, right + kTitle + "\n<title>Deux</title>",
+         std::pair<std::string, std::string>{"Un", "Tom & \"Jerry\""}},
+        {"markup in the title text written as text", right + "<title>&lt;b&gt;</title>", "Tom & \"Jerry\"",
+         StampOutcome::TitleChanged, right + kTitle, std::pair<std::string, std::string>{"<b>", "Tom & \"Jerry\""}},
+    };
+    for (const auto& c : cases) {
+        PageForm form = SampleForm();
+        form.title = c.title;
+        const StampResult result = StampPage(c.page, form);
+        ASSERT_EQ(result.outcome, c.outcome) << c.name << ": " << ::testing::PrintToString(result.problems);
+        EXPECT_EQ(result.page, c.stamped) << c.name;
+        EXPECT_EQ(result.titleChange, c.change) << c.name;
+        EXPECT_EQ(StampPage(c.stamped.empty() ? c.page : c.stamped, form).outcome, StampOutcome::Unchanged) << c.name;
+    }
+    // Named references and accents, in either encoding: the title's bytes stay as written.
+    const struct {
+        std::string titleElement;
+        std::string title;
+    } same[] = {
+        {"<title>Caf&eacute; cr&#232;me</title>", "Caf\xC3\xA9 cr\xC3\xA8me"},
+        {"<title>\n  L\xE9" "a &amp;\n  Tom\n</title>", "L\xC3\xA9" "a & Tom"},
+        {"<title>\xC3\x89t\xC3\xA9</title>", "\xC3\x89t\xC3\xA9"},
+    };
+    for (const auto& c : same) {
+        PageForm form = SampleForm();
+        form.title = c.title;
+        const StampResult result = StampPage("<head>\n" + c.titleElement + "\n</head>", form);
+        EXPECT_EQ(result.outcome, StampOutcome::NewBlock) << c.titleElement;
+        EXPECT_EQ(result.titleChange, std::nullopt) << c.titleElement;
+        EXPECT_NE(result.page.find(c.titleElement), std::string::npos) << c.titleElement;
+    }
+}
+
+// The title's text as the page's encoding holds it; '<' and '&' as references, in XHTML too.
+TEST(StampPage, TitleTextEscapedAndEncoded) {
+    PageForm form = SampleForm();
+    form.title = "Caf\xC3\xA9 <cr\xC3\xA8me> & th\xC3\xA9 \xE2\x82\xAC";
+    const struct {
+        const char* name;
+        std::string page;
+        std::string title;  // as the stamped page holds it
+    } cases[] = {
+        {"Windows-1252", "<head>\n<title>x</title>\n", "<title>Caf\xE9 &lt;cr\xE8me> &amp; th\xE9 \x80</title>"},
+        {"UTF-8", "<head>\n<meta charset=utf-8>\n<title>x</title>\n",
+         "<title>Caf\xC3\xA9 &lt;cr\xC3\xA8me> &amp; th\xC3\xA9 \xE2\x82\xAC</title>"},
+        {"XHTML, none yet", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html><head>\n</head>",
+         "<title>Caf\xC3\xA9 &lt;cr\xC3\xA8me> &amp; th\xC3\xA9 \xE2\x82\xAC</title>\n</head>"},
+    };
+    for (const auto& c : cases) {
+        const StampResult result = StampPage(c.page, form);
+        EXPECT_NE(result.page.find(c.title), std::string::npos) << c.name << ": " << result.page;
+        const ExtractedPage read = ExtractPage(result.page);
+        EXPECT_EQ(read.form.title, form.title) << c.name;
+        EXPECT_TRUE(read.titleFromElement) << c.name;
+        EXPECT_EQ(StampPage(result.page, form).outcome, StampOutcome::Unchanged) << c.name;
+    }
+}
+
+// Robots and Robot, in any case, are one tag: the page's own go when the row sets robots, stay when it does not.
+TEST(StampPage, RobotsTakenOverOnlyWhenTheRowSetsThem) {
+    PageForm robots = SampleForm();
+    robots.robots = RobotsChoice::AllPages;
+    const std::string frontPage = "<html><head>\r\n<meta name=\"GENERATOR\" content=\"Microsoft FrontPage 4.0\">\r\n"
+                                  "<META NAME=\"ROBOTS\" CONTENT=\"NOINDEX\">\r\n<meta name=robot content=all>\r\n";
+    const std::string c(kCreditComment);
+    const std::string robotsLine = "<meta name=\"robots\" content=\"index,follow,all\">";
+    const std::string newBlock = c + "\r\n<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+                                     "<meta name=\"Title\" content=\"Tom &amp; &quot;Jerry&quot;\">\r\n"
+                                     "<meta name=\"Identifier-url\" content=\"http://www.a.fr\">\r\n"
+                                     "<meta name=\"Description\" content=\"Une page\">\r\n"
+                                     "<meta name=\"keywords\" content=\"k\">\r\n" +
+                                 robotsLine + "\r\n" + c + "\r\n" + kTitle + "\r\n";
+    ExpectStamped({
+        {"the row sets none: the page's own stay", frontPage, StampOutcome::NewBlock,
+         "<html><head>\r\n" + BlockTitled("iso-8859-1", "\r\n") +
+             "<meta name=\"GENERATOR\" content=\"Microsoft FrontPage 4.0\">\r\n<META NAME=\"ROBOTS\" "
+             "CONTENT=\"NOINDEX\">\r\n<meta name=robot content=all>\r\n",
+         {}, 0},
+    });
+    ExpectStamped(
+        {
+            {"the row sets them: both names go, listed", frontPage, StampOutcome::NewBlock,
+             "<html><head>\r\n" + newBlock + "<meta name=\"GENERATOR\" content=\"Microsoft FrontPage 4.0\">\r\n",
+             {"<META NAME=\"ROBOTS\" CONTENT=\"NOINDEX\">", "<meta name=robot content=all>"}, 0},
+            {"an old block's Robot line gives way to robots unsaid",
+             "<html><head>\r\n" + c + "\r\n<meta name=\"Robot\" content=\"index,follow,all\">\r\n" + c + "\r\n" +
+                 kTitle + "\r\n",
+             StampOutcome::Replaced, "<html><head>\r\n" + newBlock, {}, 0},
+        },
+        robots);
+}
+
+// XHTML pages keep well-formed: self-closed tags, no raw '<' in a value, an end tag going with its meta.
+TEST(StampPage, XhtmlPages) {
+    PageForm form = SampleForm();
+    form.title = "libfoo <b> & co";
+    form.description = "a < b";
+    form.robots = RobotsChoice::FirstPageOnly;
+    const std::string c(kCreditComment);
+    const auto block = [&](std::string_view charset) {
+        std::string lines = c + "\n";
+        if (!charset.empty())
+            lines += "<meta http-equiv=\"content-type\" content=\"text/html; charset=" + std::string(charset) + "\" />\n";
+        return lines +
+               "<meta name=\"Title\" content=\"libfoo &lt;b> &amp; co\" />\n"
+               "<meta name=\"Identifier-url\" content=\"http://www.a.fr\" />\n"
+               "<meta name=\"Description\" content=\"a &lt; b\" />\n<meta name=\"keywords\" content=\"k\" />\n"
+               "<meta name=\"robots\" content=\"index,nofollow\" />\n" +
+               c + "\n";
+    };
+    const std::string title = "<title>libfoo &lt;b> &amp; co</title>";
+    const std::string doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n";
+    const std::string body = "<body>\n<p>x</p>\n</body></html>\n";
+    ExpectStamped(
+        {
+            {"XML declaration, XHTML doctype, the page's own declaration self-closed",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + doctype +
+                 "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
+                 "content=\"text/html; charset=ISO-8859-1\" /><style type=\"text/css\">\nTD {font-family: Verdana}\n"
+                 "</style><title>libfoo</title></head>" + body,
+             StampOutcome::NewBlock,
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + doctype +
+                 "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\" "
+                 "content=\"text/html; charset=ISO-8859-1\" />\n" + block("") +
+                 "<style type=\"text/css\">\nTD {font-family: Verdana}\n</style>" + title + "</head>" + body,
+             {}, 0},
+            {"generated documentation: XHTML doctype, text/xhtml declaration",
+             doctype + "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+                       "<meta http-equiv=\"Content-Type\" content=\"text/xhtml;charset=UTF-8\"/>\n"
+                       "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>\n"
+                       "<meta name=\"generator\" content=\"Doxygen 1.8.13\"/>\n<title>libfoo: Main Page</title>\n</head>" + body,
+             StampOutcome::NewBlock,
+             doctype + "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+                       "<meta http-equiv=\"Content-Type\" content=\"text/xhtml;charset=UTF-8\"/>\n" + block("") +
+                 "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=9\"/>\n"
+                 "<meta name=\"generator\" content=\"Doxygen 1.8.13\"/>\n" + title + "\n</head>" + body,
+             {}, 0},
+            {"XML declaration only, no title: a well-formed one",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n</head>" +
+                 body,
+             StampOutcome::NewBlock,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n" +
+                 block("utf-8") + title + "\n</head>" + body,
+             {}, 0},
+            {"self-closed tags of its own head, and a meta closed by an end tag going whole",
+             "<!DOCTYPE html>\n<html><head>\n<link rel=\"stylesheet\" href=\"s.css\" />\n"
+             "<meta name=\"keywords\" content=\"vieux\"></meta>\n<title>x</title>\n</head>" + body,
+             StampOutcome::NewBlock,
+             "<!DOCTYPE html>\n<html><head>\n" + block("iso-8859-1") + "<link rel=\"stylesheet\" href=\"s.css\" />\n" +
+                 title + "\n</head>" + body,
+             {"<meta name=\"keywords\" content=\"vieux\">"}, 0},
+            {"an old block written as HTML, rewritten self-closed",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head>\n" + c +
+                 "\n<meta name=\"Title\" content=\"libfoo\">\n" + c + "\n" + title + "\n</head>" + body,
+             StampOutcome::Replaced,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head>\n" + block("utf-8") + title + "\n</head>" + body, {},
+             0},
+            {"a page XHTML by its self-closed block alone stays so",
+             "<html><head>\n" + block("iso-8859-1") + title + "\n</head>" + body, StampOutcome::Unchanged, "", {}, 0},
+        },
+        form);
 }
 
 // Values longer than the window takes are written whole, read back whole, and stamp to the same page.
@@ -319,6 +534,9 @@ TEST(StampPage, Refusals) {
          "<meta name=Description content=x>\n<p>Texte</p>", SampleForm(), "ajoutez <head>"},
         {"UTF-16", std::string("\xFE\xFF\0<\0h\0e\0a\0d\0>", 14), SampleForm(),
          "page en UTF-16 : encodage non pris en charge (enregistrez-la en UTF-8)"},
+        {"a title the page never closes", "<head>\n<title>Accueil\n</head><body><p>Bonjour</p>", SampleForm(),
+         "\xC3\xA9l\xC3\xA9ment <title> non ferm\xC3\xA9 : pour le navigateur, tout le reste de la page est le titre ; "
+         "ajoutez </title>"},
         {"an XML declaration in an encoding not handled", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<head>\n",
          SampleForm(), "\xC2\xAB utf-16 \xC2\xBB non pris en charge"},
     };

@@ -1,6 +1,7 @@
 // Reads arbitrary pages the way extraction does and checks every decoded meta
-// attribute and the title text against a complete HTML5 parser, and that a page
-// declaring no other encoding gives its title as UTF-8.
+// attribute, the title text and the count of title elements against a complete
+// HTML5 parser, and that a page declaring no other encoding gives its title
+// element's text, as UTF-8, whatever its metas say.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -72,22 +73,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     if (oracle.hasTitle != scan.titleText.has_value()) Fail("title found by one parser only", page);
+    if (oracle.titleCount != scan.titleCount) {
+        Fail("title elements " + std::to_string(scan.titleCount) + " vs " + std::to_string(oracle.titleCount), page);
+    }
     if (oracle.hasTitle) {
         const std::string title = DecodeHtmlValue(
             page.substr(scan.titleText->begin, scan.titleText->end - scan.titleText->begin), Encoding::Utf8, false);
         if (title != oracle.titleText) Fail("title [" + title + "] vs [" + oracle.titleText + "]", page);
     }
 
-    // A page that declares no other encoding is read as UTF-8, as the reference reads it.
-    if (!extracted.problems.empty() || extracted.fromBlock || !oracle.hasTitle) return 0;
+    // A page that declares no other encoding is read as UTF-8, as the reference reads it; the title
+    // element's text is the title, the block's or a Title meta only giving it their spacing.
+    if (!extracted.problems.empty()) return 0;
+    if (extracted.titleElements != oracle.titleCount) Fail("titleElements", page);
+    const std::string shown = CollapseWhitespace(oracle.titleText);
+    if (extracted.titleFromElement != !shown.empty()) Fail("titleFromElement", page);
     const std::optional<std::string> xml = ExaminePage(page).xmlEncoding;
     if (xml && !xml->empty() && EncodingOfLabel(*xml) != Encoding::Utf8) return 0;
     for (const HtmlTag& meta : scan.metas) {
         const std::optional<std::string> label = DeclaredCharset(meta);
         if (label && EncodingOfLabel(*label) != Encoding::Utf8) return 0;
-        if (BlockTagOf(meta) != nullptr && BlockTagOf(meta)->column == "titre") return 0;
     }
-    if (extracted.form.title != CollapseWhitespace(oracle.titleText)) {
+    if (!shown.empty() && CollapseWhitespace(extracted.form.title) != shown) {
         Fail("extracted title [" + extracted.form.title + "] vs [" + oracle.titleText + "]", page);
     }
     return 0;

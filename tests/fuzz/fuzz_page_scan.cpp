@@ -1,8 +1,9 @@
 // Fuzzes the page scanner and the stamping on arbitrary bytes: nothing may
-// crash, a stamped page must stamp to itself, nothing from where the body
-// starts may change, and where the bytes are plain UTF-8 the head (its start
-// tag, its metas, its credit comments, where the body starts) must be where
-// gumbo, a complete HTML5 parser, puts it.
+// crash, a stamped page must stamp to itself (an XHTML one keeping its
+// self-closed block), nothing from where the body starts may change, the head's
+// title says the form's, and where the bytes are plain UTF-8 the head (its start
+// tag, its metas, its credit comments, where the body starts, its title) must be
+// where gumbo, a complete HTML5 parser, puts it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extract.h"
 #include "fuzz_check.h"
 #include "gumbo_oracle.h"
 #include "html_scan.h"
@@ -182,13 +184,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StampResult second = StampPage(first.page, form);
     CHECK(second.outcome == StampOutcome::Unchanged);
     CHECK(second.removed.empty());
+    CHECK(!second.titleChange);
     const PageFacts stamped = ExaminePage(first.page);
     CHECK(stamped.block.has_value());
     CHECK(stamped.encoding == facts.encoding);
+    // An XHTML page stays XHTML, its block self-closed, and no other page becomes one.
+    CHECK(stamped.xhtml == facts.xhtml);
+    for (const HtmlTag& meta : stamped.scan.metas) {
+        if (stamped.InBlock(meta.range)) CHECK(meta.selfClosing == facts.xhtml);
+    }
+    // The head's first title says the form's title, as a browser shows it.
+    CHECK(stamped.scan.titleText.has_value());
+    const std::string_view titleBytes = std::string_view(first.page).substr(
+        stamped.scan.titleText->begin, stamped.scan.titleText->end - stamped.scan.titleText->begin);
+    const std::string title = CollapseWhitespace(DecodeHtmlValue(titleBytes, stamped.encoding, false));
+    CHECK(title == CollapseWhitespace(form.title));
     if (oracleApplies && IsValidUtf8(first.page)) {
         CompareHeadWithOracle(first.page, "stamped");
-        // The block is in the head as a browser builds it, and its Title is the head's one.
+        // The block is in the head as a browser builds it, its Title and robots are the head's only ones,
+        // and the title element is the one the browser shows.
         CHECK(OracleMetasNamed(first.page, "Title") == 1);
+        CHECK(OracleMetasNamed(first.page, "robots") + OracleMetasNamed(first.page, "robot") == 1);
+        const OracleHead head = ParseHeadWithOracle(first.page);
+        CHECK(head.hasTitle && CollapseWhitespace(head.titleText) == CollapseWhitespace(form.title));
     }
     return 0;
 }

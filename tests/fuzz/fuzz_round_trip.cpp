@@ -1,7 +1,8 @@
-// Round trip of a site: a form stamped into a page, read back by extraction,
-// written as a table row and read again must give the same form, and stamping
-// the stamped page again must change nothing; the texts the window cuts go well
-// past its bounds, since a table's values are written whole.
+// Round trip of a site: a form stamped into a page, read back by extraction
+// (the title from the title element, robots through their mapping), written as
+// a table row and read again must give the same form, and stamping the stamped
+// page again must change nothing; the texts the window cuts go well past its
+// bounds, since a table's values are written whole.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_check.h"
@@ -33,6 +34,14 @@ const char* const kPages[] = {
     "<meta charset=\"utf-8\"><title>T</title><html><head><meta name=\"Author\" content=\"x\"></head><body>",
     ("<HTML>\r\n<TITLE>\xC3\x89t\xC3\xA9</TITLE>\r\n<META NAME=\"Description\" CONTENT=\"vieille\">\r\n<BODY>\r\n"
      "<P><!-- Zelvoria par Dravenel, http://www.zelvoria.example//--></P>\r\n</BODY></HTML>"),
+    ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+     "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" /><style type=\"text/css\">\n"
+     "TD {font-family: Verdana}\n</style><title>libfoo</title></head><body></body></html>\n"),
+    ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+     "<meta name=\"robots\" content=\"noindex\" />\n</head>\n<body></body></html>\n"),
+    ("<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\r\n<META NAME=\"ROBOTS\" "
+     "CONTENT=\"NOINDEX\">\r\n<title>Tom &amp;\r\n  Jerry</title>\r\n</head><body></body></html>"),
 };
 
 // A text as a table cell may hold it: UTF-8, no control characters, a few characters outside Windows-1252.
@@ -100,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CHECK(extracted.problems.empty());
     CHECK(extracted.fromBlock);
     CHECK(extracted.unmapped.empty());
+    CHECK(extracted.titleElements == 1);
+    CHECK(extracted.titleFromElement == !CollapseWhitespace(form.title).empty());
     CHECK(SameForm(extracted.form, form));
 
     // The row as extraction writes it, read back as appliquer reads it.
