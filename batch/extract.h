@@ -30,8 +30,7 @@ std::string DecodeHtmlValue(std::string_view raw, Encoding encoding, bool inAttr
 // Runs of HTML spaces made one space, none at either end.
 std::string CollapseWhitespace(std::string_view text);
 
-// The choice a robots tag's value makes: "all", or "index" and "follow" (with or without
-// "all"), or "index" and "nofollow", in any order, case or spacing; nothing for any other.
+// A robots value's choice: all, or index and follow (all or not), or index and nofollow, any order; else nothing.
 std::optional<RobotsChoice> RobotsChoiceOf(std::string_view value);
 
 #endif

@@ -178,8 +178,8 @@ PageFacts ExaminePage(std::string_view page) {
 
     // The parser makes the rest of the page the title's text: setting it would take the page with it.
     if (scan.titleText && scan.titleText->end == page.size()) {
-        facts.problems.emplace_back("\xC3\xA9l\xC3\xA9ment <title> non ferm\xC3\xA9 : pour le navigateur, tout le reste de "
-                                    "la page est le titre ; ajoutez </title>");
+        facts.problems.emplace_back("\xC3\xA9l\xC3\xA9ment <title> non ferm\xC3\xA9 : pour le navigateur, tout le "
+                                    "reste de la page est le titre ; ajoutez </title>");
     }
     if (declared && !scan.hasBom && !EncodingOfLabel(*declared)) {
         facts.problems.push_back("encodage " + Guillemets(ShownMarkup(*declared, facts.encoding)) +

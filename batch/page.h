@@ -17,7 +17,8 @@ struct PageFacts {
     std::optional<std::string> xmlEncoding;   // the label of the XML declaration the page starts with, lower
                                               // case; empty when it names none
     std::optional<ByteRange> block;           // the block, first to last credit comment, both in the head
-    std::optional<std::size_t> declarationEnd;  // end of the page's encoding declaration before </head>, outside the block
+    std::optional<std::size_t> declarationEnd;  // end of the page's encoding declaration before </head>,
+                                                // outside the block
     std::string_view lineEnd = "\n";          // the page's first line end outside its metas and title text
     bool xhtml = false;  // it starts with an XML declaration, declares an XHTML doctype or self-closes its head's tags
 
@@ -32,8 +33,7 @@ PageFacts ExaminePage(std::string_view page);
 // The encoding an encoding label names, when the program handles it.
 std::optional<Encoding> EncodingOfLabel(std::string_view label);
 
-// Bytes of the page as a message shows them: UTF-8, on one line, control characters
-// made visible, cut after 80 characters; the caller owns the text.
+// Bytes of the page as a message shows them: UTF-8, one line, controls visible, 80 characters; caller owns it.
 std::string ShownMarkup(std::string_view bytes, Encoding encoding);
 
 // UTF-8 text of a page as a message shows it: control characters (NUL, ESC, C1...) become U+FFFD.

@@ -61,8 +61,7 @@ std::size_t LineEndLength(std::string_view page, std::size_t at) {
     return at < page.size() && (page[at] == '\n' || page[at] == '\r') ? 1 : 0;
 }
 
-// What removing a meta tag takes: its end tag right after it (XHTML may write one), and
-// its whole line when nothing but blanks stands beside it.
+// What removing a meta takes: an end tag right after it (XHTML), its whole line when it stands alone there.
 ByteRange RemovalOf(std::string_view page, const HtmlTag& meta) {
     ByteRange tag = meta.range;
     if (!meta.selfClosing && EqualsIgnoringAsciiCase(page.substr(tag.end, 6), "</meta")) {
@@ -96,8 +95,7 @@ std::string Describe(std::string_view page, const HtmlTag& meta, Encoding encodi
     return ShownMarkup(page.substr(meta.range.begin, meta.range.end - meta.range.begin), encoding);
 }
 
-// A warning when a value of a tag taken over seems to lack its closing quote and so holds
-// other lines or tags, which go with the tag; nothing otherwise.
+// A warning when a value of a tag taken over seems unclosed, holding other lines or tags that go with it.
 std::optional<std::string> UnclosedValueWarning(std::string_view page, const HtmlTag& meta, Encoding encoding) {
     for (const HtmlAttribute& attribute : meta.attributes) {
         const std::string_view value = attribute.rawValue;
@@ -166,8 +164,7 @@ std::optional<PageForm> EncodeForm(const PageForm& form, Encoding encoding, bool
 
 namespace {
 
-// The new block as the page holds it (its encoding, its line ends, one after the last line; self-closed
-// tags in XHTML, the robots name search engines read); the caller owns it.
+// The new block as the page holds it (its encoding, line ends and tag style, one line end after); caller owns it.
 std::string PageBlock(const PageForm& encoded, const PageFacts& facts) {
     MetaBlockStyle style;
     style.charset = facts.declarationEnd ? "" : facts.encoding == Encoding::Utf8 ? "utf-8" : "iso-8859-1";
@@ -248,7 +245,9 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     // A tag the block takes over is listed, with a warning when its value seems to run on.
     const auto listRemoved = [&](const HtmlTag& meta) {
         result.removed.push_back(Describe(page, meta, facts.encoding));
-        if (auto warning = UnclosedValueWarning(page, meta, facts.encoding)) result.warnings.push_back(std::move(*warning));
+        if (auto warning = UnclosedValueWarning(page, meta, facts.encoding)) {
+            result.warnings.push_back(std::move(*warning));
+        }
     };
     // The block's content-type line takes over the page's own content-types that name no charset.
     const bool writesContentType = !facts.declarationEnd;

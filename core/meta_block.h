@@ -71,8 +71,7 @@ inline constexpr MetaBlockStyle kWindowBlockStyle = {"iso-8859-1", "Robot", fals
 
 // Builds the window's whole block from the form, values verbatim; the caller owns the text.
 std::string BuildMetaBlock(const PageForm& form);
-// The same block written in another style (a page's charset, the robots name
-// search engines read, self-closed tags), values verbatim; the caller owns the text.
+// The same block in another style (a page's charset, robots name, tags), values verbatim; the caller owns the text.
 std::string BuildMetaBlock(const PageForm& form, const MetaBlockStyle& style);
 
 #endif

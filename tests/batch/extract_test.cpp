@@ -117,8 +117,7 @@ TEST(ExtractPage, ValuesComeFromTheBlockElseFromThePageOwnTags) {
     }
 }
 
-// The title is what the <title> element says, as a browser shows it; the Title meta only stands in for an
-// element that says nothing, and gives its spacing to an element that says the same.
+// The title is the <title> element's; a Title meta stands in for an empty one, and gives its spacing to one alike.
 TEST(ExtractPage, TitleFromTheTitleElement) {
     const struct {
         const char* name;

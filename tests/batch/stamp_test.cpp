@@ -1,5 +1,6 @@
 // Writing the block into pages: where it goes, what it replaces and removes,
-// the page's encoding and line ends, and that no other byte changes.
+// the page's encoding and line ends, its title element, XHTML pages, and that
+// no other byte changes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -235,8 +236,7 @@ TEST(StampPage, OldSites) {
     });
 }
 
-// The page's <title> says the row's title: its text alone changes, in the page's encoding,
-// and a title that already says it (as a browser shows it) is left as written.
+// The <title>'s text alone changes to the row's title; one that already says it, as a browser shows it, stays.
 TEST(StampPage, TitleElement) {
     const std::string right = "<head>\n" + Block("iso-8859-1");
     const struct {

@@ -145,7 +145,14 @@ bool HasNonAscii(std::string_view page) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view page(reinterpret_cast<const char*>(data), size);
-    static const PageForm form = SampleForm();
+    // Pages of odd length get a form without robots, whose own robots tags stay.
+    static const PageForm withRobots = SampleForm();
+    static const PageForm withoutRobots = [] {
+        PageForm form = SampleForm();
+        form.robots = RobotsChoice::None;
+        return form;
+    }();
+    const PageForm& form = size % 2 == 0 ? withRobots : withoutRobots;
 
     const PageFacts facts = ExaminePage(page);
     const StampResult first = StampPage(page, form);
@@ -204,7 +211,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The block is in the head as a browser builds it, its Title and robots are the head's only ones,
         // and the title element is the one the browser shows.
         CHECK(OracleMetasNamed(first.page, "Title") == 1);
-        CHECK(OracleMetasNamed(first.page, "robots") + OracleMetasNamed(first.page, "robot") == 1);
+        const int robots = OracleMetasNamed(first.page, "robots") + OracleMetasNamed(first.page, "robot");
+        if (form.robots != RobotsChoice::None) CHECK(robots == 1);
+        // Without robots in the form, the page's own robots tags stay (an old block's go with it).
+        if (form.robots == RobotsChoice::None && !facts.block) {
+            CHECK(robots == OracleMetasNamed(page, "robots") + OracleMetasNamed(page, "robot"));
+        }
         const OracleHead head = ParseHeadWithOracle(first.page);
         CHECK(head.hasTitle && CollapseWhitespace(head.titleText) == CollapseWhitespace(form.title));
     }
