@@ -32,6 +32,10 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
             if (listEachPage) {
                 ClearProgress();
                 std::cout << planned.shown << " : " << OutcomeWords(result.outcome) << "\n";
+                if (result.titleChange) {
+                    std::cout << "  titre : " << Guillemets(result.titleChange->first) << " \xE2\x86\x92 "
+                              << Guillemets(result.titleChange->second) << "\n";
+                }
                 for (const std::string& removed : result.removed) {
                     std::cout << "  balise retir\xC3\xA9" "e : " << removed << "\n";
                 }

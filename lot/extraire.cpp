@@ -143,8 +143,10 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
                 return;
             }
             const ExtractedPage& extracted = read.extracted;
-            audit.push_back(MakeAuditEntry(read.page, extracted.form.title, extracted.form.description,
-                                           extracted.form.keywords, extracted.form.url));
+            // A title only the Title meta gives is no title for browsers and search engines.
+            audit.push_back(MakeAuditEntry(read.page, extracted.titleFromElement ? extracted.form.title : std::string(),
+                                           extracted.form.description, extracted.form.keywords, extracted.form.url));
+            audit.back().titleElements = extracted.titleElements;
             audit.back().problems = extracted.problems;
             audit.back().unmapped = extracted.unmapped;
             if (!extracted.problems.empty()) {

@@ -256,9 +256,9 @@ SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& exclud
                 })) {
                 std::string shown = IsValidUtf8(name) ? name : DecodeToUtf8(name, Encoding::Windows1252);
                 for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-                walk.problems.push_back(ShownPath(site, folder.empty() ? shown : folder + "/" + shown) +
-                                        " : nom illisible dans un tableau (pas en UTF-8, ou caract\xC3\xA8re "
-                                        "de contr\xC3\xB4le) : renommez-le");
+                std::string problem = ShownPath(site, relative.substr(0, relative.size() - name.size()) + shown);
+                problem += " : nom illisible dans un tableau (pas en UTF-8, ou caract\xC3\xA8re de contr\xC3\xB4le) : renommez-le";
+                walk.problems.push_back(std::move(problem));
                 continue;
             }
             if (entry.isFolder) {

@@ -22,9 +22,9 @@ printf '<HTML>\r\n<HEAD><TITLE>Caf\xe9</TITLE></HEAD>\r\n<BODY>cr\xe8me</BODY>\r
 printf 'page;titre;url;description;mots-cl\xc3\xa9s;robots;langue\r\nindex.html;\xc3\x89t\xc3\xa9 "chaud" & sec;http://www.exemple.fr;Accueil du site;\xc3\xa9t\xc3\xa9, soleil;toutes;fr\r\nvieux/cafe.htm;Caf\xc3\xa9;http://www.exemple.fr/cafe;Le caf\xc3\xa9;caf\xc3\xa9;premi\xc3\xa8re;\r\n' >table.csv
 cp -r site original
 
-expected_index=$(printf '<!DOCTYPE html>\n<html lang="fr">\n<head>\n<meta charset="utf-8">\n%s\n<meta name="Title" content="\xc3\x89t\xc3\xa9 &quot;chaud&quot; &amp; sec">\n<meta name="Identifier-url" content="http://www.exemple.fr">\n<meta name="Description" content="Accueil du site">\n<meta name="keywords" content="\xc3\xa9t\xc3\xa9, soleil">\n<meta name="Robot" content="index,follow,all">\n<meta name="language" content="fr">\n%s\n<title>Accueil</title>\n<meta name="viewport" content="width=device-width">\n</head>\n<body><p>\xc3\xa9t\xc3\xa9</p></body>\n</html>\n_' "$credit" "$credit")
+expected_index=$(printf '<!DOCTYPE html>\n<html lang="fr">\n<head>\n<meta charset="utf-8">\n%s\n<meta name="Title" content="\xc3\x89t\xc3\xa9 &quot;chaud&quot; &amp; sec">\n<meta name="Identifier-url" content="http://www.exemple.fr">\n<meta name="Description" content="Accueil du site">\n<meta name="keywords" content="\xc3\xa9t\xc3\xa9, soleil">\n<meta name="robots" content="index,follow,all">\n<meta name="language" content="fr">\n%s\n<title>\xc3\x89t\xc3\xa9 "chaud" &amp; sec</title>\n<meta name="viewport" content="width=device-width">\n</head>\n<body><p>\xc3\xa9t\xc3\xa9</p></body>\n</html>\n_' "$credit" "$credit")
 printf '%s' "${expected_index%_}" >expected-index.html
-printf '<HTML>\r\n<HEAD>\r\n%s\r\n<meta http-equiv="content-type" content="text/html; charset=iso-8859-1">\r\n<meta name="Title" content="Caf\xe9">\r\n<meta name="Identifier-url" content="http://www.exemple.fr/cafe">\r\n<meta name="Description" content="Le caf\xe9">\r\n<meta name="keywords" content="caf\xe9">\r\n<meta name="Robot" content="index,nofollow">\r\n%s\r\n<TITLE>Caf\xe9</TITLE></HEAD>\r\n<BODY>cr\xe8me</BODY>\r\n</HTML>\r\n' "$credit" "$credit" >expected-cafe.htm
+printf '<HTML>\r\n<HEAD>\r\n%s\r\n<meta http-equiv="content-type" content="text/html; charset=iso-8859-1">\r\n<meta name="Title" content="Caf\xe9">\r\n<meta name="Identifier-url" content="http://www.exemple.fr/cafe">\r\n<meta name="Description" content="Le caf\xe9">\r\n<meta name="keywords" content="caf\xe9">\r\n<meta name="robots" content="index,nofollow">\r\n%s\r\n<TITLE>Caf\xe9</TITLE></HEAD>\r\n<BODY>cr\xe8me</BODY>\r\n</HTML>\r\n' "$credit" "$credit" >expected-cafe.htm
 # What the window saves for the first row: Windows-1252, CR LF, no final line end.
 printf '%s\r\n<meta http-equiv="content-type" content="text/html; charset=iso-8859-1">\r\n<meta name="Title" content="\xc9t\xe9 "chaud" & sec">\r\n<meta name="Identifier-url" content="http://www.exemple.fr">\r\n<meta name="Description" content="Accueil du site">\r\n<meta name="keywords" content="\xe9t\xe9, soleil">\r\n<meta name="Robot" content="index,follow,all">\r\n<meta name="language" content="fr">\r\n%s' "$credit" "$credit" >expected-index.txt
 
@@ -44,11 +44,12 @@ lot appliquer table.csv --site site --essai
 check "--essai: exit 0" status_is 0
 check "--essai: one line per page with what would happen" has out.txt "index.html : nouveau bloc"
 check "--essai: lists the tags that would go" has out.txt 'balise retirée : <meta name="description" content="ancienne">'
+check "--essai: lists the title element's change" has out.txt 'titre : « Accueil » → « Été "chaud" & sec »'
 check "--essai writes nothing" diff -r site original
 
 lot appliquer table.csv --site site
 check "appliquer: exit 0" status_is 0
-check "appliquer: the UTF-8 page holds its block, values escaped, the old description gone" same_bytes site/index.html expected-index.html
+check "appliquer: the UTF-8 page holds its block and its new title, values escaped, the old description gone" same_bytes site/index.html expected-index.html
 check "appliquer: the Windows-1252 page holds its block with CR LF and its charset" same_bytes site/vieux/cafe.htm expected-cafe.htm
 check "appliquer: the summary counts the pages" has err.clean "2 pages écrites, 0 inchangée, 0 refusée."
 touch -d '2001-01-01 00:00' site/index.html site/vieux/cafe.htm
