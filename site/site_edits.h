@@ -1,0 +1,78 @@
+// The site window's work with the site library: reading a site into the model,
+// planning and writing its edits, tables in and out. Each is safe to run on a
+// worker thread (it touches no window, and no model but the one it is handed
+// as const) and reports through SiteEvents.
+#ifndef ZELVORIA_SITE_SITE_EDITS_H
+#define ZELVORIA_SITE_SITE_EDITS_H
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "site_apply.h"
+#include "site_folder.h"
+#include "site_model.h"
+
+// What a reading found: the pages, in extraire's order and with its refusals and skipped entries.
+struct SiteReading {
+    std::vector<SitePage> pages;        // after a stop, only those read before it
+    std::vector<std::string> problems;  // folders that could not be read, names no table can hold
+    std::vector<std::string> notes;     // pages reached under a second name (a link), which give no row
+    std::size_t skipped = 0;            // hidden, FrontPage's and excluded names the walk left out
+    bool stopped = false;
+};
+
+// Reads every page of the site as extraire does (excluded: its --exclure patterns); the caller owns the result.
+SiteReading ReadSiteForModel(const SiteFolder& site, const std::vector<std::string>& excluded = {},
+                             const SiteEvents& events = {});
+
+// Reads these pages of the site again, in this order (after a writing); the caller owns the result.
+SiteReading ReadPagesAgain(const SiteFolder& site, const std::vector<std::string>& pages,
+                           const SiteEvents& events = {});
+
+// What applying one edited page would do.
+struct PlannedEdit {
+    std::size_t index = 0;  // in the model
+    std::string shown;      // the page as messages name it
+    StampResult result;     // outcome, problems (the table's checks or the page's), tags taken over, title change
+};
+
+// What applying the edits would do, page by page, before anything is written.
+struct EditsPlan {
+    std::vector<PlannedEdit> pages;  // every edited page, in model order
+    std::vector<PageRow> rows;       // the edits that pass the table's checks, handed to the site library
+    SitePlan plan;
+    std::size_t refused = 0;         // pages refused by the table's checks or by the page itself
+    bool stopped = false;
+    // Whether the plan may be written: nothing refused, not stopped.
+    bool MayWrite() const { return refused == 0 && !stopped; }
+};
+
+// Plans the edits (Edits() of the model) with the site library; nothing is written. The caller owns the result.
+EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const SiteEvents& events = {});
+
+// What a writing did, and which pages now hold their edits.
+struct EditsWritten {
+    WriteOutcome outcome;                   // pages written, failures in French, stopped, nothing replaced
+    std::vector<std::string> pagesToReadAgain;  // written, or already right: read them again for Applied
+};
+
+// Writes a plan that may be written, all pages or none, under the site's lock; a stop before the
+// first rename writes nothing. The plan is spent. The caller owns the result.
+EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvents& events = {});
+
+// The table extraire writes for the model's pages, edits included (UTF-8 with BOM, ';', CR LF); the caller owns it.
+std::string ExportTable(const SiteModel& model);
+
+// A table read into edits of the model's pages: its problems and the edits; nothing is written.
+struct TableImport {
+    std::string fatal;                  // the table cannot be used at all (then nothing else is given)
+    std::vector<std::string> messages;  // French, "ligne N : ...": bad rows, rows naming pages absent or refused
+    std::vector<std::pair<std::size_t, PageForm>> edits;  // model index, values: for EditMany, one undo step
+};
+
+// Reads a table as appliquer does and turns its rows into edits of the model's pages; the caller owns the result.
+TableImport ImportTable(const SiteModel& model, std::string_view bytes);
+
+#endif

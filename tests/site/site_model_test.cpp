@@ -1,0 +1,551 @@
+// The site window's model in memory (cells, sort, filters, search, edits, tables
+// in and out), then its calls into the site library on a small site in a fresh folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "csv.h"
+#include "page_table.h"
+#include "text_width.h"
+#include "site_edits.h"
+#include "site_model.h"
+
+namespace {
+
+// A page as read, with its principal texts.
+SitePage Read(const std::string& page, const std::string& title, const std::string& description,
+              const std::string& keywords, bool hasBlock = true) {
+    SitePage read;
+    read.page = page;
+    read.form.title = title;
+    read.form.url = "http://www.exemple.fr/" + page;
+    read.form.description = description;
+    read.form.keywords = keywords;
+    read.hasBlock = hasBlock;
+    return read;
+}
+
+// A page refused at reading.
+SitePage Refused(const std::string& page) {
+    SitePage read;
+    read.page = page;
+    read.problems = {"encodage non pris en charge"};
+    return read;
+}
+
+// Eight pages with one problem or a few each: shared titles (page2, page10),
+// shared descriptions (page10, over), no title nor description (contact), no
+// keywords (page2), too wide (long), too long (over), refused (casse).
+std::vector<SitePage> EightPages() {
+    return {
+        Read("index.html", "Accueil", "La cuisine de L\xC3\xA9" "a", "cuisine"),
+        Read("page10.htm", "Recettes", "Recettes simples", "recettes", false),
+        Read("page2.htm", "Recettes", "Desserts", ""),
+        Read("contact.htm", "", "", "contact"),
+        Read("long.htm", std::string(70, 'W'), std::string(100, 'W'), "large"),
+        Read("over.htm", std::string(101, 'a'), "Recettes simples", "long"),
+        Refused("casse.htm"),
+        Read("a/zed.htm", "Z\xC3\xA8" "bre", "Un z\xC3\xA8" "bre", "z\xC3\xA8" "bre"),
+    };
+}
+
+// The pages a view shows, by name.
+std::vector<std::string> Names(const SiteModel& model, const std::vector<std::size_t>& indexes) {
+    std::vector<std::string> names;
+    for (const std::size_t index : indexes) names.push_back(model.Page(index).page);
+    return names;
+}
+
+// A model of EightPages, shown by page name.
+SiteModel EightPageModel() {
+    SiteModel model;
+    model.Load(EightPages());
+    return model;
+}
+
+using Pages = std::vector<std::string>;
+
+TEST(SiteModelView, SortsEachKindOfColumnWithTiesInNaturalPageOrder) {
+    struct Case {
+        SiteColumn column;
+        bool ascending;
+        Pages order;
+    };
+    const Case cases[] = {
+        {SiteColumn::Page, true,
+         {"a/zed.htm", "casse.htm", "contact.htm", "index.html", "long.htm", "over.htm", "page2.htm", "page10.htm"}},
+        {SiteColumn::Page, false,
+         {"page10.htm", "page2.htm", "over.htm", "long.htm", "index.html", "contact.htm", "casse.htm", "a/zed.htm"}},
+        // Case set aside: "aaa…" before "Accueil", "Recettes" before "WWW…".
+        {SiteColumn::Title, true,
+         {"casse.htm", "contact.htm", "over.htm", "index.html", "page2.htm", "page10.htm", "long.htm", "a/zed.htm"}},
+        // Reversed, but equal titles stay in natural page order.
+        {SiteColumn::Title, false,
+         {"a/zed.htm", "long.htm", "page2.htm", "page10.htm", "index.html", "over.htm", "casse.htm", "contact.htm"}},
+        // Numbers by value (as text, "1123" would come before "52").
+        {SiteColumn::TitlePixels, true,
+         {"casse.htm", "contact.htm", "a/zed.htm", "index.html", "page2.htm", "page10.htm", "over.htm", "long.htm"}},
+        {SiteColumn::DescriptionPixels, false,
+         {"long.htm", "index.html", "over.htm", "page10.htm", "a/zed.htm", "page2.htm", "casse.htm", "contact.htm"}},
+        {SiteColumn::Keywords, true,
+         {"casse.htm", "page2.htm", "contact.htm", "index.html", "long.htm", "over.htm", "page10.htm", "a/zed.htm"}},
+        {SiteColumn::State, true,
+         {"a/zed.htm", "contact.htm", "index.html", "long.htm", "over.htm", "page2.htm", "page10.htm", "casse.htm"}},
+    };
+    SiteModel model = EightPageModel();
+    for (const Case& c : cases) {
+        model.SetSort(c.column, c.ascending);
+        EXPECT_EQ(Names(model, model.Visible()), c.order) << static_cast<int>(c.column) << " " << c.ascending;
+    }
+}
+
+TEST(SiteModelView, EachFilterShowsAndCountsItsPages) {
+    struct Case {
+        SiteFilter filter;
+        Pages pages;  // in natural order
+    };
+    const Case cases[] = {
+        {SiteFilter::All,
+         {"a/zed.htm", "casse.htm", "contact.htm", "index.html", "long.htm", "over.htm", "page2.htm", "page10.htm"}},
+        {SiteFilter::ToFix, {"casse.htm", "contact.htm", "long.htm", "over.htm", "page2.htm", "page10.htm"}},
+        {SiteFilter::NoTitle, {"contact.htm"}},
+        {SiteFilter::SharedTitles, {"page2.htm", "page10.htm"}},
+        {SiteFilter::TitlesCut, {"long.htm", "over.htm"}},
+        {SiteFilter::NoDescription, {"contact.htm"}},
+        {SiteFilter::SharedDescriptions, {"over.htm", "page10.htm"}},
+        {SiteFilter::DescriptionsCut, {"long.htm"}},
+        {SiteFilter::NoKeywords, {"page2.htm"}},
+        {SiteFilter::Refused, {"casse.htm"}},
+        {SiteFilter::Edited, {}},
+    };
+    ASSERT_EQ(std::size(cases), kSiteFilterCount);
+    SiteModel model = EightPageModel();
+    for (const Case& c : cases) {
+        model.SetFilter(c.filter);
+        EXPECT_EQ(Names(model, model.Visible()), c.pages) << static_cast<int>(c.filter);
+        EXPECT_EQ(model.Count(c.filter), c.pages.size()) << static_cast<int>(c.filter);
+    }
+}
+
+TEST(SiteModelView, CellsSayTheirProblemAndTheirText) {
+    const SiteModel model = EightPageModel();
+    const auto at = [&model](const char* page) { return model.Find(page); };
+    struct Case {
+        const char* page;
+        SiteColumn column;
+        CellProblem problem;
+    };
+    const Case cases[] = {
+        {"index.html", SiteColumn::Title, CellProblem::None},
+        {"page2.htm", SiteColumn::Title, CellProblem::Shared},
+        {"page2.htm", SiteColumn::Keywords, CellProblem::Missing},
+        {"contact.htm", SiteColumn::Description, CellProblem::Missing},
+        {"over.htm", SiteColumn::Title, CellProblem::OverBound},  // too long wins over shared or wide
+        {"over.htm", SiteColumn::TitlePixels, CellProblem::OverPixels},
+        {"over.htm", SiteColumn::Description, CellProblem::Shared},
+        {"long.htm", SiteColumn::Title, CellProblem::None},
+        {"long.htm", SiteColumn::DescriptionPixels, CellProblem::OverPixels},
+        {"casse.htm", SiteColumn::Title, CellProblem::None},  // a refused page has no values to colour
+        {"casse.htm", SiteColumn::State, CellProblem::Refused},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(model.Problem(at(c.page), c.column), c.problem) << c.page << " " << static_cast<int>(c.column);
+    }
+    EXPECT_EQ(model.CellText(at("index.html"), SiteColumn::State), "\xC3\xA0 jour");
+    EXPECT_EQ(model.CellText(at("page10.htm"), SiteColumn::State), "sans bloc");
+    EXPECT_EQ(model.CellText(at("casse.htm"), SiteColumn::State), "refus\xC3\xA9" "e : encodage non pris en charge");
+    EXPECT_EQ(model.CellText(at("casse.htm"), SiteColumn::TitlePixels), "");
+    EXPECT_EQ(model.CellText(at("contact.htm"), SiteColumn::TitlePixels), "0");
+    EXPECT_EQ(model.CellText(at("long.htm"), SiteColumn::TitlePixels),
+              std::to_string(WholePixels(TitleWidthPixels(std::string(70, 'W')))));
+    EXPECT_EQ(model.Find("absente.htm"), model.PageCount());
+}
+
+TEST(SiteModelView, SearchMatchesPageTitleOrDescriptionWithinTheFilter) {
+    struct Case {
+        SiteFilter filter;
+        const char* search;
+        Pages pages;
+    };
+    const Case cases[] = {
+        {SiteFilter::All, "RECET", {"over.htm", "page2.htm", "page10.htm"}},  // titles, and over's description
+        {SiteFilter::All, "zed", {"a/zed.htm"}},                            // the page's name
+        {SiteFilter::All, "Z\xC3\xA8" "BRE", {"a/zed.htm"}},                 // ASCII case set aside, accents as written
+        {SiteFilter::All, "z\xC3\x88" "bre", {}},
+        {SiteFilter::SharedTitles, "page1", {"page10.htm"}},
+        {SiteFilter::All, "", {"a/zed.htm", "casse.htm", "contact.htm", "index.html", "long.htm", "over.htm",
+                               "page2.htm", "page10.htm"}},
+    };
+    SiteModel model = EightPageModel();
+    for (const Case& c : cases) {
+        model.SetFilter(c.filter);
+        model.SetSearch(c.search);
+        EXPECT_EQ(Names(model, model.Visible()), c.pages) << c.search;
+    }
+}
+
+TEST(SiteModelEdits, EditFillAndUndoStepByStep) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    const std::size_t page10 = model.Find("page10.htm");
+    const std::size_t page2 = model.Find("page2.htm");
+    const std::size_t casse = model.Find("casse.htm");
+
+    PageForm form = model.Form(index);
+    form.title = "Accueil de L\xC3\xA9" "a";
+    ASSERT_TRUE(model.Edit(index, form));
+    EXPECT_FALSE(model.Edit(index, form));  // the same values again: no step
+    EXPECT_EQ(model.State(index), PageState::Edited);
+    EXPECT_EQ(model.Page(index).form.title, "Accueil");  // what was read stays
+    EXPECT_EQ(model.CellText(index, SiteColumn::Title), "Accueil de L\xC3\xA9" "a");
+
+    PageForm values;
+    values.author = "L\xC3\xA9" "a";
+    values.noCache = true;
+    ASSERT_TRUE(model.Fill({index, page10, page2, casse}, FillColumn::Author, values));
+    EXPECT_EQ(model.Count(SiteFilter::Edited), 3u);  // the refused page is not edited
+    EXPECT_EQ(model.Form(page2).author, "L\xC3\xA9" "a");
+    EXPECT_FALSE(model.Form(page2).noCache);  // only the column asked
+    EXPECT_EQ(model.Form(index).title, "Accueil de L\xC3\xA9" "a");
+    EXPECT_EQ(model.State(casse), PageState::Refused);
+    model.SetFilter(SiteFilter::Edited);
+    EXPECT_EQ(Names(model, model.Visible()), (Pages{"index.html", "page2.htm", "page10.htm"}));
+
+    ASSERT_TRUE(model.Undo());  // the whole fill at once
+    EXPECT_EQ(Names(model, model.Visible()), Pages{"index.html"});
+    EXPECT_EQ(model.Form(index).author, "");
+    EXPECT_EQ(model.Form(index).title, "Accueil de L\xC3\xA9" "a");
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(model.Count(SiteFilter::Edited), 0u);
+    EXPECT_EQ(model.State(index), PageState::UpToDate);
+    EXPECT_FALSE(model.CanUndo());
+    EXPECT_FALSE(model.Undo());
+}
+
+TEST(SiteModelEdits, AnEditBackToTheValuesReadUnmarksThePage) {
+    SiteModel model = EightPageModel();
+    const std::size_t page10 = model.Find("page10.htm");
+    PageForm form = model.Form(page10);
+    form.keywords = "recettes, cuisine";
+    ASSERT_TRUE(model.Edit(page10, form));
+    ASSERT_TRUE(model.Edit(page10, model.Page(page10).form));
+    EXPECT_EQ(model.State(page10), PageState::NoBlock);
+    EXPECT_TRUE(model.Edits().empty());
+    ASSERT_TRUE(model.Undo());  // still one step each
+    EXPECT_EQ(model.Form(page10).keywords, "recettes, cuisine");
+    ASSERT_EQ(model.Edits().size(), 1u);
+    EXPECT_EQ(model.Edits()[0].page, "page10.htm");
+}
+
+TEST(SiteModelEdits, ATitleOnlyAMetaGivesIsNoTitleUntilThePageIsEdited) {
+    std::vector<SitePage> pages = EightPages();
+    pages[0].titleFromElement = false;  // index.html
+    pages[1].titleFromElement = false;  // page10.htm: its "Recettes" is shared no more
+    SiteModel model;
+    model.Load(pages);
+    const std::size_t index = model.Find("index.html");
+    model.SetFilter(SiteFilter::NoTitle);
+    EXPECT_EQ(Names(model, model.Visible()), (Pages{"contact.htm", "index.html", "page10.htm"}));
+    EXPECT_EQ(model.Count(SiteFilter::SharedTitles), 0u);
+    EXPECT_EQ(model.CellText(index, SiteColumn::Title), "Accueil");  // what writing the page puts in its <title>
+    EXPECT_EQ(model.Problem(index, SiteColumn::Title), CellProblem::Missing);
+    PageForm form = model.Form(index);
+    form.author = "L\xC3\xA9" "a";
+    ASSERT_TRUE(model.Edit(index, form));
+    EXPECT_EQ(model.Problem(index, SiteColumn::Title), CellProblem::None);
+    EXPECT_EQ(Names(model, model.Visible()), (Pages{"contact.htm", "page10.htm"}));
+}
+
+TEST(SiteModelEdits, SharedTitlesFollowTheEdits) {
+    SiteModel model = EightPageModel();
+    const std::size_t zed = model.Find("a/zed.htm");
+    const std::size_t page2 = model.Find("page2.htm");
+    PageForm form = model.Form(zed);
+    form.title = "Accueil";
+    ASSERT_TRUE(model.Edit(zed, form));
+    EXPECT_EQ(model.Problem(model.Find("index.html"), SiteColumn::Title), CellProblem::Shared);
+    EXPECT_EQ(model.Count(SiteFilter::SharedTitles), 4u);
+    form = model.Form(page2);
+    form.title = "Desserts";
+    ASSERT_TRUE(model.Edit(page2, form));
+    EXPECT_EQ(model.Problem(model.Find("page10.htm"), SiteColumn::Title), CellProblem::None);
+    model.SetFilter(SiteFilter::SharedTitles);
+    EXPECT_EQ(Names(model, model.Visible()), (Pages{"a/zed.htm", "index.html"}));
+    EXPECT_EQ(model.Count(SiteFilter::ToFix), 8u);  // index and zed join; page10 still shares its description
+}
+
+TEST(SiteModelTables, ExportGivesExtrairesRowsWithTheEdits) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    PageForm form = model.Form(index);
+    form.title = "Accueil; \"neuf\"";
+    form.robots = RobotsChoice::AllPages;
+    ASSERT_TRUE(model.Edit(index, form));
+    const std::string table = ExportTable(model);
+    ASSERT_EQ(table.compare(0, kUtf8Bom.size(), kUtf8Bom), 0);
+    const CsvTable read = ReadCsv(table);
+    ASSERT_TRUE(read.error.empty()) << read.error;
+    ASSERT_EQ(read.records.size(), 8u);  // the header, and no row for the refused page
+    const std::vector<std::string_view> columns = TableColumns();
+    EXPECT_EQ(read.records[0].fields, std::vector<std::string>(columns.begin(), columns.end()));
+    std::size_t record = 1;
+    for (const SitePage& page : EightPages()) {
+        if (!page.problems.empty()) continue;
+        const PageForm& expected = page.page == "index.html" ? form : page.form;
+        EXPECT_EQ(read.records[record++].fields, RowCells(page.page, expected)) << page.page;
+    }
+}
+
+TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
+    SiteModel model = EightPageModel();
+    const std::string table =
+        "page;titre;url;description;mots-cles;auteur\r\n"
+        "index.html;Accueil neuf;http://www.a.fr;D;K;L\xC3\xA9" "a\r\n"
+        "inconnue.htm;T;http://www.a.fr;D;K;\r\n"
+        "page2.htm;;http://www.a.fr;D;K;\r\n"
+        "casse.htm;T;http://www.a.fr;D;K;\r\n"
+        "page10.htm;Recettes;http://www.exemple.fr/page10.htm;Recettes simples;recettes;\r\n";
+    const TableImport imported = ImportTable(model, table);
+    EXPECT_TRUE(imported.fatal.empty()) << imported.fatal;
+    ASSERT_EQ(imported.edits.size(), 2u);
+    EXPECT_EQ(imported.edits[0].first, model.Find("index.html"));
+    EXPECT_EQ(imported.edits[0].second.author, "L\xC3\xA9" "a");
+    ASSERT_EQ(imported.messages.size(), 3u);
+    EXPECT_EQ(imported.messages[0].rfind("ligne 3 : ", 0), 0u) << imported.messages[0];
+    EXPECT_NE(imported.messages[0].find("inconnue.htm"), std::string::npos);
+    EXPECT_EQ(imported.messages[1].rfind("ligne 4 : ", 0), 0u) << imported.messages[1];
+    EXPECT_NE(imported.messages[1].find("titre"), std::string::npos);
+    EXPECT_EQ(imported.messages[2].rfind("ligne 5 : ", 0), 0u) << imported.messages[2];
+
+    ASSERT_TRUE(model.EditMany(imported.edits));
+    EXPECT_EQ(model.Count(SiteFilter::Edited), 1u);  // page10's row says what was read
+    EXPECT_EQ(model.Form(model.Find("index.html")).title, "Accueil neuf");
+    ASSERT_TRUE(model.Undo());
+    EXPECT_FALSE(model.CanUndo());
+
+    const TableImport bad = ImportTable(model, "page;titre\r\nindex.html;T\r\n");
+    EXPECT_FALSE(bad.fatal.empty());
+    EXPECT_TRUE(bad.edits.empty());
+    EXPECT_TRUE(bad.messages.empty());
+}
+
+TEST(SiteModelTables, RowProblemsAreTheTablesChecks) {
+    PageForm form;
+    form.title = "T";
+    form.url = "http://www.a.fr";
+    form.description = "D";
+    form.keywords = "K";
+    EXPECT_TRUE(RowProblems("a.htm", form).empty());
+    form.url.clear();
+    ASSERT_EQ(RowProblems("a.htm", form).size(), 1u);
+    EXPECT_NE(RowProblems("a.htm", form)[0].find("url"), std::string::npos);
+}
+
+// A small site in a fresh folder, removed at the end.
+class SiteModelFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("zelvoria-model-test-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root_ / "a");
+        Write("index.html", "<html><head>\n<title>Accueil</title>\n<meta name=\"robots\" content=\"noindex\">\n"
+                            "</head><body>corps</body></html>\n");
+        Write("a/un.htm", "<html><head>\n<title>Un</title>\n</head><body>corps</body></html>\n");
+        Write("a/deux.htm", "<html><head>\n<meta charset=\"windows-1252\">\n<title>Deux</title>\n</head><body>corps"
+                            "</body></html>\n");
+        Write("casse.htm", "<html><head>\n<meta charset=\"shift_jis\">\n<title>x</title>\n</head></html>\n");
+        std::string error;
+        ASSERT_TRUE(OpenSiteFolder(root_.string(), site_, error)) << error;
+    }
+    void TearDown() override {
+        std::error_code code;
+        fs::remove_all(root_, code);
+    }
+    void Write(const std::string& page, const std::string& bytes) {
+        std::ofstream(root_ / page, std::ios::binary) << bytes;
+    }
+    std::string ReadFile(const std::string& page) const {
+        std::ifstream in(root_ / page, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Every file of the site with its bytes: what must not change.
+    std::string Snapshot() const {
+        std::string all;
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            if (entry.is_regular_file()) {
+                all += entry.path().string() + "=" + ReadFile(fs::relative(entry.path(), root_).string()) + "\n";
+            }
+        }
+        return all;
+    }
+    // The page's values completed so that a table takes them.
+    PageForm Complete(std::size_t index, const std::string& title) const {
+        PageForm form = model_.Form(index);
+        form.title = title;
+        form.url = "http://www.a.fr/" + model_.Page(index).page;
+        form.description = "Description de " + title;
+        form.keywords = "mots";
+        return form;
+    }
+    void LoadSite() {
+        SiteReading reading = ReadSiteForModel(site_);
+        ASSERT_FALSE(reading.stopped);
+        model_.Load(std::move(reading.pages));
+    }
+    // The plan of the model's edits, checked as planned in full.
+    EditsPlan Plan() {
+        EditsPlan plan = PlanEdits(site_, model_.Edits());
+        EXPECT_FALSE(plan.stopped);
+        return plan;
+    }
+    // Edits three pages with values every table takes.
+    void EditThreePages() {
+        for (const char* page : {"index.html", "a/un.htm", "a/deux.htm"}) {
+            const std::size_t index = model_.Find(page);
+            ASSERT_TRUE(model_.Edit(index, Complete(index, std::string("Page ") + page)));
+        }
+        PageForm robots;
+        robots.robots = RobotsChoice::AllPages;
+        ASSERT_TRUE(model_.Fill({model_.Find("index.html")}, FillColumn::Robots, robots));
+    }
+
+    fs::path root_;
+    SiteFolder site_;
+    SiteModel model_;
+};
+
+TEST_F(SiteModelFiles, ReadingGivesExtrairesRowsInItsOrder) {
+    fs::create_hard_link(root_ / "a/un.htm", root_ / "a/zz.htm");
+    Write(".cache.htm", "x");
+    Write("meta.htm", "<html><head>\n<meta name=\"Title\" content=\"Meta seule\">\n</head><body></body></html>\n");
+    std::size_t progressCalls = 0;
+    SiteEvents events;
+    events.progress = [&progressCalls](std::size_t, std::size_t total) {
+        ++progressCalls;
+        EXPECT_EQ(total, 6u);
+    };
+    const SiteReading reading = ReadSiteForModel(site_, {}, events);
+    EXPECT_EQ(progressCalls, 6u);
+    std::vector<std::string> names;
+    for (const SitePage& page : reading.pages) names.push_back(page.page);
+    EXPECT_EQ(names, (Pages{"a/deux.htm", "a/un.htm", "casse.htm", "index.html", "meta.htm"}));
+    ASSERT_EQ(reading.notes.size(), 1u);  // a/zz.htm is a/un.htm under another name
+    EXPECT_NE(reading.notes[0].find("a/un.htm"), std::string::npos);
+    EXPECT_EQ(reading.skipped, 1u);
+    EXPECT_FALSE(reading.pages[2].problems.empty());
+    EXPECT_EQ(reading.pages[3].form.title, "Accueil");
+    EXPECT_EQ(reading.pages[3].form.robots, RobotsChoice::None);  // "noindex" alone is no choice of the table
+    EXPECT_FALSE(reading.pages[3].hasBlock);
+    EXPECT_TRUE(reading.pages[3].titleFromElement);
+    EXPECT_EQ(reading.pages[4].form.title, "Meta seule");
+    EXPECT_FALSE(reading.pages[4].titleFromElement);
+
+    SiteEvents stop;
+    stop.stopRequested = []() { return true; };
+    const SiteReading stopped = ReadSiteForModel(site_, {}, stop);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.pages.empty());
+}
+
+TEST_F(SiteModelFiles, APlanShowsTitleAndRobotsChangesAndAnyRefusalBlocksTheWriting) {
+    LoadSite();
+    const std::size_t index = model_.Find("index.html");
+    ASSERT_TRUE(model_.Edit(index, Complete(index, "Accueil de L\xC3\xA9" "a")));
+    PageForm robots;
+    robots.robots = RobotsChoice::AllPages;
+    // a/un.htm has no address: the table's checks refuse its row.
+    ASSERT_TRUE(model_.Fill({index, model_.Find("a/un.htm")}, FillColumn::Robots, robots));
+    // a/deux.htm is in Windows-1252, which has no check mark: the page refuses it.
+    const std::size_t deux = model_.Find("a/deux.htm");
+    ASSERT_TRUE(model_.Edit(deux, Complete(deux, "Deux \xE2\x9C\x93")));
+
+    EditsPlan plan = Plan();
+    ASSERT_EQ(plan.pages.size(), 3u);  // in model order: a/deux.htm, a/un.htm, index.html
+    EXPECT_EQ(plan.refused, 2u);
+    EXPECT_FALSE(plan.MayWrite());
+    const StampResult& deuxResult = plan.pages[0].result;
+    EXPECT_EQ(deuxResult.outcome, StampOutcome::Refused);
+    ASSERT_FALSE(deuxResult.problems.empty());
+    EXPECT_NE(deuxResult.problems[0].find("Windows-1252"), std::string::npos);
+    const StampResult& unResult = plan.pages[1].result;
+    EXPECT_EQ(unResult.outcome, StampOutcome::Refused);
+    ASSERT_FALSE(unResult.problems.empty());
+    EXPECT_NE(unResult.problems[0].find("url"), std::string::npos);
+    const PlannedEdit& indexPlanned = plan.pages[2];
+    EXPECT_EQ(indexPlanned.index, index);
+    EXPECT_EQ(indexPlanned.result.outcome, StampOutcome::NewBlock);
+    ASSERT_TRUE(indexPlanned.result.titleChange.has_value());
+    EXPECT_EQ(indexPlanned.result.titleChange->first, "Accueil");
+    EXPECT_EQ(indexPlanned.result.titleChange->second, "Accueil de L\xC3\xA9" "a");
+    ASSERT_EQ(indexPlanned.result.removed.size(), 1u);
+    EXPECT_NE(indexPlanned.result.removed[0].find("noindex"), std::string::npos);
+
+    const std::string before = Snapshot();
+    const EditsWritten written = WriteEdits(site_, plan);
+    EXPECT_FALSE(written.outcome.failures.empty());
+    EXPECT_EQ(written.outcome.written, 0u);
+    EXPECT_TRUE(written.pagesToReadAgain.empty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(SiteModelFiles, WritingChangesThePagesAndAppliedLeavesNoEdit) {
+    LoadSite();
+    EditThreePages();
+    EditsPlan plan = Plan();
+    ASSERT_TRUE(plan.MayWrite());
+    const EditsWritten written = WriteEdits(site_, plan);
+    EXPECT_TRUE(written.outcome.failures.empty());
+    EXPECT_EQ(written.outcome.written, 3u);
+    EXPECT_EQ(written.pagesToReadAgain, (Pages{"a/deux.htm", "a/un.htm", "index.html"}));
+    const std::string page = ReadFile("index.html");
+    EXPECT_NE(page.find("<title>Page index.html</title>"), std::string::npos);
+    EXPECT_NE(page.find("content=\"index,follow,all\""), std::string::npos);
+    EXPECT_EQ(page.find("noindex"), std::string::npos);
+    EXPECT_NE(ReadFile("a/deux.htm").find("content=\"Description de Page a/deux.htm\""), std::string::npos);
+
+    SiteReading again = ReadPagesAgain(site_, written.pagesToReadAgain);
+    ASSERT_EQ(again.pages.size(), 3u);
+    model_.Applied(std::move(again.pages));
+    EXPECT_TRUE(model_.Edits().empty());
+    EXPECT_FALSE(model_.CanUndo());
+    const std::size_t index = model_.Find("index.html");
+    EXPECT_EQ(model_.State(index), PageState::UpToDate);
+    EXPECT_EQ(model_.Form(index).title, "Page index.html");
+    EXPECT_EQ(model_.Form(index).robots, RobotsChoice::AllPages);
+    // Read back, the site gives the table of the values applied.
+    SiteModel fresh;
+    fresh.Load(ReadSiteForModel(site_).pages);
+    EXPECT_EQ(ExportTable(fresh), ExportTable(model_));
+}
+
+TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameOrABusySiteWritesNothing) {
+    LoadSite();
+    EditThreePages();
+    const std::string before = Snapshot();
+    EditsPlan plan = Plan();
+    ASSERT_TRUE(plan.MayWrite());
+    int checks = 0;
+    SiteEvents events;
+    // Asked once every page is staged: the last check, just before the first rename.
+    events.stopRequested = [&checks]() { return ++checks > 3; };
+    const EditsWritten stopped = WriteEdits(site_, plan, events);
+    EXPECT_TRUE(stopped.outcome.stopped);
+    EXPECT_TRUE(stopped.outcome.beforeRename);
+    EXPECT_EQ(checks, 4);
+    EXPECT_TRUE(stopped.pagesToReadAgain.empty());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(model_.Edits().size(), 3u);
+
+    SiteLock other;
+    bool busy = false;
+    std::string error;
+    ASSERT_TRUE(other.Take(site_, busy, error)) << error;
+    EditsPlan again = Plan();
+    const EditsWritten refused = WriteEdits(site_, again);
+    ASSERT_EQ(refused.outcome.failures.size(), 1u);
+    EXPECT_EQ(refused.outcome.failures[0].reason, SiteBusyMessage());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
