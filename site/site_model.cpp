@@ -33,9 +33,9 @@ std::uint32_t Length(const std::string& text) {
 // ASCII lower case of one byte.
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether text holds part, ignoring ASCII case.
-bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+// Whether text holds sought, ignoring ASCII case.
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view sought) {
+    return std::search(text.begin(), text.end(), sought.begin(), sought.end(),
                        [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }) != text.end();
 }
 
