@@ -79,10 +79,7 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     std::vector<WriteFailure> failures = plan.stagingFailures;
     bool beforeRename = true;
     if (failures.empty()) {
-        for (const ChangeSet::Failure& failure : changes.Commit(beforeRename)) {
-            const auto shown = plan.shownOf.find(failure.target.native());
-            failures.push_back({shown != plan.shownOf.end() ? shown->second : siteName, failure.reason});
-        }
+        failures = NameFailures(site, table->Rows(), plan, changes.Commit(beforeRename));
     } else {
         changes.Abort();
     }

@@ -77,7 +77,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
     ChangeSet changes;
     std::size_t unchanged = 0;
     std::vector<std::pair<std::string, std::string>> failures;  // shown path, reason
-    std::unordered_map<fs::path::string_type, std::string> shownOf;
+    std::vector<std::string> shownOf;  // by staging order
     Progress progress("\xC3\x89" "criture des fichiers", targets.size());
     std::size_t done = 0;
     table->Rows()([&](const PageRow& row) {
@@ -96,7 +96,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
         why.clear();
         if (place && CreateFolders(place->resolved.parent_path(), why) &&
             changes.Stage(place->resolved, *bytes, std::nullopt, why)) {
-            shownOf[place->resolved.native()] = shown;
+            shownOf.push_back(shown);
             return;
         }
         failures.emplace_back(shown, why);
@@ -112,8 +112,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
     bool beforeRename = true;
     const std::vector<ChangeSet::Failure> renameFailures = changes.Commit(beforeRename);
     for (const ChangeSet::Failure& failure : renameFailures) {
-        const auto shown = shownOf.find(failure.target.native());
-        Complain(shown != shownOf.end() ? shown->second : folderName, failure.reason);
+        Complain(failure.index < shownOf.size() ? shownOf[failure.index] : folderName, failure.reason);
     }
     PrintSummary(beforeRename ? 0 : staged - renameFailures.size(), unchanged, renameFailures.size(), false);
     return renameFailures.empty() ? kDone : kProblems;

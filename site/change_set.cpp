@@ -8,7 +8,7 @@ bool ChangeSet::Stage(const fs::path& target, std::string_view bytes, const std:
                       std::string& error) {
     fs::path temporary;
     if (!WriteTemporaryBeside(target, bytes, false, temporary, error)) return false;
-    staged_.push_back({std::move(temporary), target, expected});
+    staged_.push_back({temporary.native(), target.native(), expected});
     return true;
 }
 
@@ -22,22 +22,23 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     std::vector<Failure> failures;
     std::vector<fs::path> temporaries;
     temporaries.reserve(staged_.size());
-    for (const Staged& file : staged_) temporaries.push_back(file.temporary);
+    for (const Staged& file : staged_) temporaries.emplace_back(file.temporary);
     std::string error;
     if (!FlushFiles(temporaries, error)) {
-        failures.push_back({staged_.empty() ? fs::path() : staged_.front().target, error});
+        failures.push_back({kNotOneFile, fs::path(), error});
         Abort();
         return failures;
     }
     // A target edited by someone else since it was read: its edit must not be lost.
-    for (const Staged& file : staged_) {
+    for (std::size_t i = 0; i < staged_.size(); ++i) {
+        const Staged& file = staged_[i];
         if (!file.expected) continue;
         FileInfo now;
         std::string ignored;
         if (!InspectFile(file.target, now, ignored) || now.kind != file.expected->kind ||
             now.size != file.expected->size || now.modified != file.expected->modified ||
             now.index != file.expected->index) {
-            failures.push_back({file.target, "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution"});
+            failures.push_back({i, file.target, "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution"});
         }
     }
     if (!failures.empty() || (stopRequested && stopRequested())) {
@@ -62,15 +63,16 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
 
     std::set<fs::path> folders;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
+        const fs::path target(staged_[i].target);
         if (errors[i].empty()) {
-            folders.insert(staged_[i].target.has_parent_path() ? staged_[i].target.parent_path() : fs::path("."));
+            folders.insert(target.has_parent_path() ? target.parent_path() : fs::path("."));
         } else {
-            failures.push_back({staged_[i].target, errors[i]});
+            failures.push_back({i, target, errors[i]});
         }
     }
     staged_.clear();
     if (!FlushFolders(std::vector<fs::path>(folders.begin(), folders.end()), error)) {
-        failures.push_back({fs::path(), error});
+        failures.push_back({kNotOneFile, fs::path(), error});
     }
     return failures;
 }

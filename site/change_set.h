@@ -26,9 +26,11 @@ public:
 
     // A target that did not take its new name, and why.
     struct Failure {
+        std::size_t index;  // in the order the files were staged; kNotOneFile when it concerns them all
         fs::path target;
         std::string reason;
     };
+    static constexpr std::size_t kNotOneFile = static_cast<std::size_t>(-1);
 
     // Flushes every staged file, checks that no target changed since it was
     // staged, then gives each file its target's name (a few at once) and makes
@@ -42,9 +44,11 @@ public:
     std::size_t Size() const { return staged_.size(); }
 
 private:
+    // Kept as plain strings: a path object keeps each of its parts apart, which
+    // for 40,000 pages costs tens of megabytes.
     struct Staged {
-        fs::path temporary;
-        fs::path target;
+        fs::path::string_type temporary;
+        fs::path::string_type target;
         std::optional<FileInfo> expected;
     };
     std::vector<Staged> staged_;

@@ -209,12 +209,14 @@ bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& erro
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     bool failed = false;
+    char more[4096];  // a file that grew since its size was read: the rest, piece by piece
     for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // a file that grew since its size was read
-        const ssize_t count = read(fd, bytes.data() + done, bytes.size() - done);
+        const bool full = done == bytes.size();
+        const ssize_t count = full ? read(fd, more, sizeof more) : read(fd, bytes.data() + done, bytes.size() - done);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) failed = true;
         if (count <= 0) break;
+        if (full) bytes.append(more, static_cast<std::size_t>(count));
         done += static_cast<std::size_t>(count);
     }
     const int code = errno;

@@ -265,12 +265,14 @@ bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& erro
     bool ok = GetFileSizeEx(file, &size) != 0;
     bytes.resize(ok ? static_cast<std::size_t>(size.QuadPart) : 0);
     std::size_t done = 0;
+    char more[4096];  // a file that grew since its size was read: the rest, piece by piece
     while (ok) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // a file that grew since its size was read
+        const bool full = done == bytes.size();
         DWORD count = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        ok = ReadFile(file, bytes.data() + done, chunk, &count, nullptr) != 0;
+        const DWORD chunk = full ? DWORD{sizeof more} : static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        ok = ReadFile(file, full ? more : bytes.data() + done, chunk, &count, nullptr) != 0;
         if (!ok || count == 0) break;
+        if (full) bytes.append(more, count);
         done += count;
     }
     if (!ok) error = "lecture interrompue : " + LastReason();

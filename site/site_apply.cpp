@@ -80,11 +80,10 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
                 if (plan.stagingFailures.empty() && !stage->Stage(place->resolved, planned.result.page, place->info, error)) {
                     plan.stagingFailures.push_back({planned.shown, error});
                 }
-                plan.shownOf[place->resolved.native()] = planned.shown;
-                plan.writes.push_back({rowIndex, place->resolved, 0, bytes.size()});
+                plan.writes.push_back({rowIndex, place->resolved.native(), 0, bytes.size()});
                 break;
             }
-            plan.writes.push_back({rowIndex, place->resolved, HashText(bytes), bytes.size()});
+            plan.writes.push_back({rowIndex, place->resolved.native(), HashText(bytes), bytes.size()});
             if (plan.keptBytes + planned.result.page.size() <= kKeptBytesBudget) {
                 plan.keptBytes += planned.result.page.size();
                 plan.kept.emplace(rowIndex, std::move(planned.result.page));
@@ -118,7 +117,7 @@ WriteOutcome WritePlan(const SiteFolder& site, const RowSource& rows, SitePlan& 
         std::string why;
         std::string bytes;
         const std::optional<PagePlace> place = PlacePage(site, row.page, PlaceRule::MustExist, why);
-        if (place && place->resolved != write.target) why = "la page a chang\xC3\xA9 de place pendant l'ex\xC3\xA9" "cution";
+        if (place && place->resolved.native() != write.target) why = "la page a chang\xC3\xA9 de place pendant l'ex\xC3\xA9" "cution";
         if (place && why.empty()) ReadPage(*place, bytes, why);
         if (why.empty() && (bytes.size() != write.size || HashText(bytes) != write.hash)) {
             why = "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution";
@@ -145,26 +144,34 @@ WriteOutcome WritePlan(const SiteFolder& site, const RowSource& rows, SitePlan& 
     std::vector<ChangeSet::Failure> failures = changes.Commit(beforeRename, events.stopRequested);
     outcome.beforeRename = beforeRename;
     outcome.stopped = beforeRename && failures.empty();
-    // Names the failed pages as the table does.
-    std::unordered_map<fs::path::string_type, std::string> shownOf;
-    if (!failures.empty()) {
-        std::size_t at = 0;
-        std::size_t writeAt = 0;
-        rows([&](const PageRow& row) {
-            const std::size_t rowIndex = at++;
-            if (writeAt < plan.writes.size() && plan.writes[writeAt].row == rowIndex) {
-                shownOf[plan.writes[writeAt++].target.native()] = ShownPath(site, row.page);
-            }
-        });
-    }
+    outcome.failures = NameFailures(site, rows, plan, failures);
     std::size_t failedRenames = 0;
-    for (const ChangeSet::Failure& failure : failures) {
-        const auto shown = shownOf.find(failure.target.native());
-        outcome.failures.push_back({shown != shownOf.end() ? shown->second : site.shown, failure.reason});
-        if (!beforeRename && shown != shownOf.end()) ++failedRenames;
-    }
+    for (const ChangeSet::Failure& failure : failures) failedRenames += failure.index != ChangeSet::kNotOneFile ? 1 : 0;
+    if (beforeRename) failedRenames = 0;
     outcome.written = beforeRename ? 0 : staged - failedRenames;
     return outcome;
+}
+
+std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows, const SitePlan& plan,
+                                       const std::vector<ChangeSet::Failure>& failures) {
+    // Failures are few: the table is read again to name them rather than keeping every name.
+    std::unordered_map<std::size_t, std::string> pageOfRow;
+    for (const ChangeSet::Failure& failure : failures) {
+        if (failure.index < plan.writes.size()) pageOfRow.emplace(plan.writes[failure.index].row, std::string());
+    }
+    if (!pageOfRow.empty()) {
+        std::size_t index = 0;
+        rows([&](const PageRow& row) {
+            const auto wanted = pageOfRow.find(index++);
+            if (wanted != pageOfRow.end()) wanted->second = ShownPath(site, row.page);
+        });
+    }
+    std::vector<WriteFailure> named;
+    for (const ChangeSet::Failure& failure : failures) {
+        const bool onePage = failure.index < plan.writes.size();
+        named.push_back({onePage ? pageOfRow[plan.writes[failure.index].row] : site.shown, failure.reason});
+    }
+    return named;
 }
 
 std::vector<fs::path> FoldersOfRows(const SiteFolder& site, const RowSource& rows) {

@@ -54,7 +54,7 @@ struct WriteFailure {
 // A page to write, as it was when planned.
 struct PlannedWrite {
     std::size_t row = 0;  // index among the good rows
-    fs::path target;      // resolved
+    fs::path::string_type target;  // resolved
     std::uint64_t hash = 0;
     std::uint64_t size = 0;
 };
@@ -62,7 +62,6 @@ struct PlannedWrite {
 struct SitePlan {
     std::vector<PlannedWrite> writes;
     std::vector<WriteFailure> stagingFailures;   // pages that could not be staged (when staging)
-    std::unordered_map<fs::path::string_type, std::string> shownOf;  // staged target -> page as messages name it
     std::unordered_map<std::size_t, std::string> kept;  // new bytes by good row, within a memory budget
     std::size_t keptBytes = 0;
     std::size_t unchanged = 0;
@@ -90,6 +89,10 @@ struct WriteOutcome {
 // since the plan), flushes them, then renames them over the pages. A failure
 // before the first rename leaves every page as it was.
 WriteOutcome WritePlan(const SiteFolder& site, const RowSource& rows, SitePlan& plan, const SiteEvents& events = {});
+
+// The commit failures of a plan's staged pages, each named as the table names its page.
+std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows, const SitePlan& plan,
+                                       const std::vector<ChangeSet::Failure>& failures);
 
 // The folders where the table's pages live (existing ones only), for leftover temporaries.
 std::vector<fs::path> FoldersOfRows(const SiteFolder& site, const RowSource& rows);
