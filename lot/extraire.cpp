@@ -39,36 +39,6 @@ std::string OutputProblem(const SiteFolder& site, OutputName& output) {
     return "";
 }
 
-// A path's parts as a relative URL: each part percent-encoded, '/' between them.
-std::string UrlOfParts(const fs::path& path) {
-    std::string url;
-    for (const fs::path& part : path) {
-        if (part.empty()) continue;
-        for (const char c : Utf8FromPath(part)) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                c == '-' || c == '.' || c == '_' || c == '~') {
-                url += c;
-            } else {
-                static const char kHex[] = "0123456789ABCDEF";
-                url += '%';
-                url += kHex[byte >> 4];
-                url += kHex[byte & 15];
-            }
-        }
-        url += '/';
-    }
-    return url;
-}
-
-// Where the report's links to the pages start: the site's folder seen from the report's, or empty.
-std::string LinkPrefix(const SiteFolder& site, const OutputName& report) {
-    if (report.resolved.empty()) return "";
-    const fs::path relative = site.resolved.lexically_relative(report.resolved.parent_path());
-    if (relative.empty()) return "";  // another drive: the links stay relative to the site's own folder
-    return relative == "." ? "" : UrlOfParts(relative);
-}
-
 // Writes a small output whole; false with the reason printed.
 bool WriteOutput(const OutputName& output, std::string_view bytes) {
     OutputFile file;
@@ -170,7 +140,9 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     for (const std::string& note : otherNames) std::cerr << "note : " << note << "\n";
     AuditOptions options;
     options.skipped = walk.skipped;
-    if (report) options.linkPrefix = LinkPrefix(site, outputs.back());
+    if (report && !outputs.back().resolved.empty()) {
+        options.linkPrefix = ReportLinkPrefix(site, outputs.back().resolved.parent_path());
+    }
     std::cerr << AuditText(audit, options);
     if (report && !WriteOutput(outputs.back(), AuditHtml(audit, reportEncoding, options))) ok = false;
     return ok ? kDone : kProblems;

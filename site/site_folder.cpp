@@ -93,6 +93,29 @@ std::string ShownPath(const SiteFolder& site, std::string_view page) {
     return shown;
 }
 
+std::string ReportLinkPrefix(const SiteFolder& site, const fs::path& reportFolder) {
+    const fs::path relative = site.resolved.lexically_relative(reportFolder);
+    if (relative.empty() || relative == ".") return "";
+    std::string url;
+    for (const fs::path& part : relative) {
+        if (part.empty()) continue;
+        for (const char c : Utf8FromPath(part)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                c == '-' || c == '.' || c == '_' || c == '~') {
+                url += c;
+            } else {
+                static const char kHex[] = "0123456789ABCDEF";
+                url += '%';
+                url += kHex[byte >> 4];
+                url += kHex[byte & 15];
+            }
+        }
+        url += '/';
+    }
+    return url;
+}
+
 bool InsideSite(const SiteFolder& site, const fs::path& resolved) {
     const fs::path root(Folded(site.resolved));
     const fs::path path(Folded(resolved));

@@ -57,6 +57,11 @@ bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignore
 SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded = {},
                   const std::function<bool()>& stopRequested = {});
 
+// Where a report in reportFolder (resolved) finds the site's pages: a relative
+// URL, each part percent-encoded, ending with '/'; empty when it is the same
+// folder or none can be written (another drive).
+std::string ReportLinkPrefix(const SiteFolder& site, const fs::path& reportFolder);
+
 // Whether a resolved path lies strictly inside the site's folder.
 bool InsideSite(const SiteFolder& site, const fs::path& resolved);
 
