@@ -1,0 +1,123 @@
+// The worker thread: one work at a time, its progress and its stop through atomics.
+#include "worker.h"
+
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <utility>
+
+namespace {
+
+std::thread worker;
+std::atomic<bool> running{false};
+std::atomic<bool> stopAsked{false};
+std::atomic<bool> progressPosted{false};
+std::atomic<std::size_t> progressDone{0};
+std::atomic<std::size_t> progressTotal{0};
+
+// The events a work reports through: progress posted to window (one message waiting at most), stops from the flag.
+SiteEvents EventsFor(HWND window) {
+    SiteEvents events;
+    events.progress = [window](std::size_t done, std::size_t total) {
+        progressDone = done;
+        progressTotal = total;
+        if (!progressPosted.exchange(true)) PostMessageW(window, kWorkProgress, 0, 0);
+    };
+    events.stopRequested = [] { return stopAsked.load(); };
+    return events;
+}
+
+// Hands result to window with message; a window gone leaves it to be freed here.
+template <class Result>
+void PostResult(HWND window, UINT message, std::unique_ptr<Result> result) {
+    if (PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(result.get()))) result.release();
+}
+
+// Runs work on the worker thread; its result goes to window with doneMessage, a failure as kWorkFailed.
+template <class Work>
+bool Start(HWND window, UINT doneMessage, Work work) {
+    if (running) return false;
+    if (worker.joinable()) worker.join();
+    stopAsked = false;
+    progressPosted = false;
+    progressDone = 0;
+    progressTotal = 0;
+    running = true;
+    try {
+        worker = std::thread([window, doneMessage, work = std::move(work)]() mutable {
+            try {
+                auto result = work(EventsFor(window));
+                running = false;
+                PostResult(window, doneMessage, std::move(result));
+            } catch (const std::exception& failure) {
+                running = false;
+                PostResult(window, kWorkFailed, std::make_unique<std::string>(failure.what()));
+            }
+        });
+    } catch (const std::exception&) {
+        running = false;
+        return false;
+    }
+    return true;
+}
+
+// Frees the result a work's message carries, by its kind.
+void FreeResult(const MSG& message) {
+    switch (message.message) {
+    case kReadingDone:
+        TakeWorkResult<SiteReading>(message.lParam);
+        break;
+    case kPlanningDone:
+        TakeWorkResult<EditsPlan>(message.lParam);
+        break;
+    case kWritingDone:
+        TakeWorkResult<WritingDone>(message.lParam);
+        break;
+    case kWorkFailed:
+        TakeWorkResult<std::string>(message.lParam);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+bool StartReading(HWND window, std::shared_ptr<const SiteFolder> site) {
+    return Start(window, kReadingDone, [site](const SiteEvents& events) {
+        return std::make_unique<SiteReading>(ReadSiteForModel(*site, {}, events));
+    });
+}
+
+bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, std::vector<PageEdit> edits) {
+    return Start(window, kPlanningDone, [site, edits = std::move(edits)](const SiteEvents& events) mutable {
+        return std::make_unique<EditsPlan>(PlanEdits(*site, std::move(edits), events));
+    });
+}
+
+bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::unique_ptr<EditsPlan> plan) {
+    return Start(window, kWritingDone, [site, plan = std::move(plan)](const SiteEvents& events) {
+        auto done = std::make_unique<WritingDone>();
+        done->written = WriteEdits(*site, *plan, events);
+        // The pages written are read again whatever is asked now: the model must say what the disk holds.
+        done->readAgain = ReadPagesAgain(*site, done->written.pagesToReadAgain);
+        return done;
+    });
+}
+
+bool WorkRunning() { return running; }
+
+void RequestStop() { stopAsked = true; }
+
+void StopWorkerAndDiscard(HWND window) {
+    RequestStop();
+    if (worker.joinable()) worker.join();
+    MSG message;
+    while (PeekMessageW(&message, window, kWorkProgress, kWorkFailed, PM_REMOVE)) FreeResult(message);
+}
+
+WorkCount LatestProgress() {
+    WorkCount count{progressDone, progressTotal};
+    progressPosted = false;
+    return count;
+}

@@ -1,0 +1,33 @@
+// ZelvoriaSite.exe opens the folder named on its command line: the list shows
+// extraire's rows, and the table it exports is extraire's, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "site_driver.h"
+#include "site_resource.h"
+
+namespace {
+
+TEST(SiteWindowOpening, ShowsExtrairesRowsForTheFolderOnTheCommandLine) {
+    const std::string site = MakeSampleSite();
+    SiteWindow window;
+    ASSERT_TRUE(window.Start(site));
+    ASSERT_TRUE(window.WaitForRows(8)) << window.RowCount();
+    EXPECT_EQ(WideText(window.app.main), L"Zelvoria Site :: monsite");
+    EXPECT_EQ(window.Column(0), kSamplePages);
+    EXPECT_EQ(window.Cell(3, 1), L"Accueil de L\u00E9a");
+    EXPECT_EQ(window.Cell(0, 1), L"Caf\u00E9");  // a Windows-1252 page
+    EXPECT_EQ(window.Cell(1, 6).rfind(L"refus\u00E9e : ", 0), 0u) << window.Cell(1, 6);
+    EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 0 modifi\u00E9e");
+
+    const std::string folder = MakeTempFolder("zelvoria-export");
+    window.Command(IDM_EXPORT_TABLE);
+    ASSERT_TRUE(window.AnswerFileDialog(folder + "fenetre.csv"));
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(folder + "fenetre.csv") != "<missing>"; }));
+    EXPECT_EQ(RunLot("extraire " + QuotedFolder(site) + " -o lot.csv", folder), 1u);  // casse.htm is refused
+    EXPECT_EQ(ReadFileBytes(folder + "fenetre.csv"), ReadFileBytes(folder + "lot.csv"));
+    EXPECT_TRUE(window.app.OtherDialogs().empty());
+}
+
+}  // namespace
