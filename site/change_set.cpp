@@ -8,12 +8,19 @@ bool ChangeSet::Stage(const fs::path& target, std::string_view bytes, const std:
                       std::string& error) {
     fs::path temporary;
     if (!WriteTemporaryBeside(target, bytes, false, temporary, error)) return false;
-    staged_.push_back({temporary.native(), target.native(), expected});
+    Staged staged{temporary.filename().native(), target.native()};
+    if (expected) {
+        staged.checked = true;
+        staged.size = expected->size;
+        staged.modified = expected->modified;
+        staged.index = expected->index;
+    }
+    staged_.push_back(std::move(staged));
     return true;
 }
 
 void ChangeSet::Abort() {
-    for (const Staged& file : staged_) RemoveFile(file.temporary);
+    for (const Staged& file : staged_) RemoveFile(file.Temporary());
     staged_.clear();
 }
 
@@ -22,7 +29,7 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     std::vector<Failure> failures;
     std::vector<fs::path> temporaries;
     temporaries.reserve(staged_.size());
-    for (const Staged& file : staged_) temporaries.emplace_back(file.temporary);
+    for (const Staged& file : staged_) temporaries.push_back(file.Temporary());
     std::string error;
     if (!FlushFiles(temporaries, error)) {
         failures.push_back({kNotOneFile, fs::path(), error});
@@ -32,12 +39,11 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     // A target edited by someone else since it was read: its edit must not be lost.
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         const Staged& file = staged_[i];
-        if (!file.expected) continue;
+        if (!file.checked) continue;
         FileInfo now;
         std::string ignored;
-        if (!InspectFile(file.target, now, ignored) || now.kind != file.expected->kind ||
-            now.size != file.expected->size || now.modified != file.expected->modified ||
-            now.index != file.expected->index) {
+        if (!InspectFile(file.target, now, ignored) || now.kind != FileKind::Regular || now.size != file.size ||
+            now.modified != file.modified || now.index != file.index) {
             failures.push_back({i, file.target, "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution"});
         }
     }
@@ -55,7 +61,8 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     for (std::size_t worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker]() {
             for (std::size_t i = worker; i < staged_.size(); i += workers) {
-                if (!RenameOver(staged_[i].temporary, staged_[i].target, errors[i])) RemoveFile(staged_[i].temporary);
+                const fs::path temporary = staged_[i].Temporary();
+                if (!RenameOver(temporary, staged_[i].target, errors[i])) RemoveFile(temporary);
             }
         });
     }

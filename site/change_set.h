@@ -42,14 +42,20 @@ public:
     void Abort();
 
     std::size_t Size() const { return staged_.size(); }
+    // Makes room for count files at once, so that a large site's list is not grown by doubling.
+    void Reserve(std::size_t count) { staged_.reserve(count); }
 
 private:
     // Kept as plain strings: a path object keeps each of its parts apart, which
     // for 40,000 pages costs tens of megabytes.
     struct Staged {
-        fs::path::string_type temporary;
+        fs::path::string_type temporaryName;  // in the target's folder
         fs::path::string_type target;
-        std::optional<FileInfo> expected;
+        bool checked = false;  // whether the target must still be as expected
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
+        std::uint64_t index = 0;
+        fs::path Temporary() const { return fs::path(target).parent_path() / temporaryName; }
     };
     std::vector<Staged> staged_;
 };

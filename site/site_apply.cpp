@@ -43,6 +43,8 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
                   const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events,
                   ChangeSet* stage) {
     SitePlan plan;
+    plan.writes.reserve(rowCount);
+    if (stage != nullptr) stage->Reserve(rowCount);
     std::set<FileIdentity> seen;
     std::size_t index = 0;
     rows([&](const PageRow& row) {
@@ -80,7 +82,7 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
                 if (plan.stagingFailures.empty() && !stage->Stage(place->resolved, planned.result.page, place->info, error)) {
                     plan.stagingFailures.push_back({planned.shown, error});
                 }
-                plan.writes.push_back({rowIndex, place->resolved.native(), 0, bytes.size()});
+                plan.writes.push_back({rowIndex, {}, 0, bytes.size()});  // the change set keeps the target
                 break;
             }
             plan.writes.push_back({rowIndex, place->resolved.native(), HashText(bytes), bytes.size()});

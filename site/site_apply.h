@@ -54,7 +54,7 @@ struct WriteFailure {
 // A page to write, as it was when planned.
 struct PlannedWrite {
     std::size_t row = 0;  // index among the good rows
-    fs::path::string_type target;  // resolved
+    fs::path::string_type target;  // resolved; empty when the page was staged at once
     std::uint64_t hash = 0;
     std::uint64_t size = 0;
 };
