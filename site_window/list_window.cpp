@@ -379,28 +379,6 @@ void ImportTableCommand(HWND hwnd) {
     }
 }
 
-// A path's parts as a relative URL: each part percent-encoded, '/' after each.
-std::string UrlOfParts(const fs::path& path) {
-    std::string url;
-    for (const fs::path& part : path) {
-        if (part.empty()) continue;
-        for (const char c : Utf8FromPath(part)) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                c == '-' || c == '.' || c == '_' || c == '~') {
-                url += c;
-            } else {
-                static const char kHex[] = "0123456789ABCDEF";
-                url += '%';
-                url += kHex[byte >> 4];
-                url += kHex[byte & 15];
-            }
-        }
-        url += '/';
-    }
-    return url;
-}
-
 void SiteReportCommand(HWND hwnd) {
     if (RefuseWithoutSite() || RefuseWhileWorking()) return;
     const std::wstring path = AskFileName(hwnd, true, L"Rapport du site",
@@ -422,8 +400,7 @@ void SiteReportCommand(HWND hwnd) {
     fs::path reportFolder;
     std::string ignored;
     if (ResolvePath(fs::path(path).parent_path(), reportFolder, ignored) == ResolveFailure::None) {
-        const fs::path relative = site->resolved.lexically_relative(reportFolder);
-        if (!relative.empty() && relative != ".") options.linkPrefix = UrlOfParts(relative);
+        options.linkPrefix = ReportLinkPrefix(*site, reportFolder);
     }
     if (!WriteWholeFile(path, AuditHtml(entries, Encoding::Utf8, options), L"le rapport")) return;
     ShowActivity(L"Rapport \u00E9crit : " + path);

@@ -213,21 +213,20 @@ void SiteWindow::ClickHeader(int column) const {
     RECT rect{};
     memory.Read(&rect, sizeof rect);
     const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    PostMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(header, WM_LBUTTONUP, 0, at);
-    app.Sync();
+    // Sent, not posted: a sent message is answered when the call returns, so the list is sorted then.
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(header, WM_LBUTTONUP, 0, at);
 }
 
 void SiteWindow::ChooseFilter(int filter) const {
     HWND combo = GetDlgItem(app.main, IDC_FILTER);
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(filter), 0);
-    PostMessageW(app.main, WM_COMMAND, MAKEWPARAM(IDC_FILTER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    app.Sync();
+    SendMessageW(app.main, WM_COMMAND, MAKEWPARAM(IDC_FILTER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }
 
 void SiteWindow::Search(const std::wstring& text) const {
+    // The box tells the window of the change before the call returns.
     SendMessageW(GetDlgItem(app.main, IDC_SEARCH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    app.Sync();
 }
 
 RECT SiteWindow::CellOnScreen(int row, int column) const {

@@ -1,0 +1,86 @@
+// The list's view of the site: a header click sorts (again: reversed), the
+// filter and the search box keep the pages they match, and problem cells are
+// coloured (the screenshot of the window is left in the bin folder).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "site_driver.h"
+#include "site_resource.h"
+
+namespace {
+
+// The colour of the screen's pixel inside a cell, before its text and away from the grid lines.
+COLORREF CellColour(const SiteWindow& window, int row, int column) {
+    const RECT cell = window.CellOnScreen(row, column);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, cell.left + 3, (cell.top + cell.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+class SiteWindowView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.Start(MakeSampleSite()));
+        ASSERT_TRUE(window.WaitForRows(8));
+    }
+    SiteWindow window;
+};
+
+TEST_F(SiteWindowView, HeaderClicksSortByTheColumnThenReverse) {
+    window.ClickHeader(1);  // Titre: case set aside, equal titles in page order
+    EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"casse.htm", L"index.html", L"ancien.htm", L"contact.htm",
+                                                           L"recettes/page2.htm", L"recettes/soupe.htm",
+                                                           L"recettes/tarte.htm", L"recettes/page10.htm"}));
+    window.ClickHeader(1);
+    EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"recettes/page10.htm", L"recettes/soupe.htm",
+                                                           L"recettes/tarte.htm", L"recettes/page2.htm",
+                                                           L"contact.htm", L"ancien.htm", L"index.html",
+                                                           L"casse.htm"}));
+    window.ClickHeader(0);
+    EXPECT_EQ(window.Column(0), kSamplePages);
+}
+
+TEST_F(SiteWindowView, FilterAndSearchKeepTheMatchingPages) {
+    struct Case {
+        int filter;
+        const wchar_t* search;
+        std::vector<std::wstring> pages;
+    };
+    const Case cases[] = {
+        {1, L"", {L"casse.htm", L"contact.htm", L"recettes/page2.htm", L"recettes/page10.htm", L"recettes/soupe.htm",
+                  L"recettes/tarte.htm"}},                                    // À corriger
+        {3, L"", {L"recettes/soupe.htm", L"recettes/tarte.htm"}},           // Titres partagés
+        {4, L"", {L"recettes/page10.htm"}},                                 // Titres coupés
+        {5, L"", {L"contact.htm"}},                                         // Sans description
+        {8, L"", {L"recettes/page2.htm"}},                                  // Sans mots-clés
+        {9, L"", {L"casse.htm"}},                                           // Pages refusées
+        {10, L"", {}},                                                      // Pages modifiées
+        {0, L"RECETTES", {L"recettes/page2.htm", L"recettes/page10.htm", L"recettes/soupe.htm",
+                          L"recettes/tarte.htm"}},
+        {0, L"L\u00E9a", {L"index.html"}},
+        {3, L"tarte", {L"recettes/tarte.htm"}},
+        {0, L"", kSamplePages},
+    };
+    for (const Case& c : cases) {
+        window.ChooseFilter(c.filter);
+        window.Search(c.search);
+        EXPECT_EQ(window.RowCount(), static_cast<int>(c.pages.size())) << c.filter << " " << c.search;
+        EXPECT_EQ(window.Column(0), c.pages) << c.filter;
+    }
+    EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 0 modifi\u00E9e");  // the whole site's counts
+}
+
+TEST_F(SiteWindowView, ProblemCellsAreColouredByTheirProblem) {
+    SaveWindowPicture(window.app.main, ProgramFolder() + "site-window.bmp");
+    EXPECT_EQ(CellColour(window, 2, 3), RGB(255, 196, 196));  // contact.htm: no description
+    EXPECT_EQ(CellColour(window, 5, 2), RGB(255, 240, 150));  // recettes/page10.htm: title too wide
+    EXPECT_EQ(CellColour(window, 6, 1), RGB(200, 222, 255));  // recettes/soupe.htm: shared title
+    EXPECT_EQ(CellColour(window, 4, 5), RGB(255, 196, 196));  // recettes/page2.htm: no keywords
+    EXPECT_EQ(CellColour(window, 1, 6), RGB(210, 210, 210));  // casse.htm: refused
+    EXPECT_EQ(CellColour(window, 3, 1), GetSysColor(COLOR_WINDOW));  // index.html: a good title
+}
+
+}  // namespace
