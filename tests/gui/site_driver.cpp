@@ -29,6 +29,14 @@ void CollectFiles(const std::string& folder, const std::string& prefix,
     FindClose(search);
 }
 
+// A relative Windows name with '/' between its folders.
+std::string Slashed(std::string name) {
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    return name;
+}
+
 }  // namespace
 
 // Memory lent in the program's process, for the messages whose answer goes through a pointer.
@@ -140,6 +148,35 @@ std::string MakeSampleSite() {
                              "<title>Caf\xE9</title>\n<meta name=\"description\" content=\"Ancien caf\xE9\">\n"
                              "<meta name=\"keywords\" content=\"caf\xE9\">\n"));
     return root;
+}
+
+std::string MakeStampedSite() {
+    const std::string folder = MakeTempFolder("zelvoria-stamped");
+    const std::string root = folder + "site\\";
+    CreateDirectoryA(root.c_str(), nullptr);
+    WriteSiteFile(root, "index.html",
+                  SamplePage("<meta charset=\"utf-8\">\n<title>Accueil</title>\n"
+                             "<meta name=\"robots\" content=\"noindex\">\n"));
+    WriteSiteFile(root, "a/un.htm", SamplePage("<meta charset=\"utf-8\">\n<title>Un</title>\n"));
+    WriteSiteFile(root, "a/deux.htm",
+                  SamplePage("<meta charset=\"windows-1252\">\n<title>Deux \xE9t\xE9s</title>\n"));
+    std::string crlf = SamplePage("<title>Trois</title>\n");
+    for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, 1, '\r');
+    WriteSiteFile(root, "b/trois.html", crlf);
+    WriteFileBytes(folder + "blocs.csv",
+                   "page;titre;url;description;mots-cles\r\n"
+                   "index.html;Accueil;http://www.exemple.fr;La cuisine de L\xC3\xA9" "a;cuisine\r\n"
+                   "a/un.htm;Un;http://www.exemple.fr/un;Page un;un\r\n"
+                   "a/deux.htm;Deux \xC3\xA9t\xC3\xA9s;http://www.exemple.fr/deux;Page deux;deux\r\n"
+                   "b/trois.html;Trois;http://www.exemple.fr/trois;Page trois;trois\r\n");
+    if (RunLot("appliquer blocs.csv --site site", folder) != 0) return "";
+    DeleteFileA((folder + "blocs.csv").c_str());
+    return root;
+}
+
+void CopyFolder(const std::string& from, const std::string& to) {
+    CreateDirectoryA(to.c_str(), nullptr);
+    for (const auto& [name, bytes] : FilesUnder(from)) WriteSiteFile(to, Slashed(name), bytes);
 }
 
 bool SiteWindow::Start(const std::string& folder) {
@@ -262,4 +299,16 @@ bool SiteWindow::AnswerFileDialog(const std::string& path) const {
     SendMessageA(GetDlgItem(dialog, kSaveDialogNameBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     app.Dismiss(dialog, IDOK);
     return true;
+}
+
+void SiteWindow::Fill(int column, const std::wstring& text, int choice) const {
+    Command(IDM_FILL);
+    HWND dialog = WaitForDialog(L"Remplir une colonne");
+    if (dialog == nullptr) return;
+    HWND columns = GetDlgItem(dialog, IDC_FILL_COLUMN);
+    SendMessageW(columns, CB_SETCURSEL, static_cast<WPARAM>(column), 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FILL_COLUMN, CBN_SELCHANGE), reinterpret_cast<LPARAM>(columns));
+    SetDialogText(dialog, IDC_FILL_TEXT, text);
+    SendMessageW(GetDlgItem(dialog, IDC_FILL_CHOICE), CB_SETCURSEL, static_cast<WPARAM>(choice), 0);
+    Press(dialog, IDOK);
 }

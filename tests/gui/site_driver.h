@@ -42,6 +42,13 @@ inline const std::vector<std::wstring> kSamplePages = {
     L"recettes/page2.htm", L"recettes/page10.htm", L"recettes/soupe.htm", L"recettes/tarte.htm",
 };
 
+// A site whose four pages already hold their block (zelvoria-lot wrote it), with every principal value, in a
+// new temporary folder; its path with a final backslash, empty when zelvoria-lot failed. index.html has a
+// robots "noindex" tag of its own, a/deux.htm is Windows-1252, b/trois.html has CR LF line ends.
+std::string MakeStampedSite();
+// Copies every file under from into to, folders made as needed.
+void CopyFolder(const std::string& from, const std::string& to);
+
 // One running ZelvoriaSite.exe, its list window as main.
 class SiteWindow {
 public:
@@ -77,6 +84,9 @@ public:
     void SetDialogText(HWND dialog, int id, const std::wstring& text) const;
     // Presses a dialog's button and waits for the dialog to go.
     void Press(HWND dialog, int id) const { app.Dismiss(dialog, id); }
+    // Fills a column of the selected rows through Édition > Remplir: the column's place in the
+    // dialog's list, then its text (a text column) or its choice (a column of choices).
+    void Fill(int column, const std::wstring& text, int choice = 0) const;
     // Saves or opens path through the file dialog the last command opened; false when none came.
     bool AnswerFileDialog(const std::string& path) const;
 

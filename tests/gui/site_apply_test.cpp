@@ -1,0 +1,82 @@
+// Site > Appliquer: the plan is confirmed, then written; every page on disk is
+// then byte for byte what zelvoria-lot appliquer writes with the table the
+// window exports. A refused page keeps the write button off.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "site_driver.h"
+#include "site_resource.h"
+
+namespace {
+
+class SiteWindowApply : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site = MakeStampedSite();
+        ASSERT_FALSE(site.empty());
+        ASSERT_TRUE(window.Start(site));
+        ASSERT_TRUE(window.WaitForRows(4));  // a/deux.htm, a/un.htm, b/trois.html, index.html
+    }
+    // Opens the form of a row and sets its title.
+    void EditTitle(int row, const std::wstring& title) {
+        window.Select({row});
+        window.Command(IDM_EDIT_PAGE);
+        HWND form = window.WaitForDialog(L"Modifier la page");
+        ASSERT_NE(form, nullptr);
+        window.SetDialogText(form, IDC_FORM_TITLE, title);
+        window.Press(form, IDOK);
+    }
+    std::string site;
+    SiteWindow window;
+};
+
+TEST_F(SiteWindowApply, WritesWhatZelvoriaLotWritesWithTheExportedTable) {
+    const std::string copy = MakeTempFolder("zelvoria-copy");
+    CopyFolder(site, copy);
+    EditTitle(1, L"Un, \u00E0 nouveau");
+    window.Select({0, 3});
+    window.Fill(0, L"L\u00E9a");  // Auteur, in a Windows-1252 page too
+    window.Select({3});
+    window.Fill(4, L"", 1);  // Robots: toutes les pages, which takes index.html's noindex over
+    ASSERT_TRUE(WaitFor([&] { return window.Status(0) == L"4 pages, 0 \u00E0 corriger, 3 modifi\u00E9es"; }, 5000));
+
+    const std::string folder = MakeTempFolder("zelvoria-apply");
+    window.Command(IDM_EXPORT_TABLE);
+    ASSERT_TRUE(window.AnswerFileDialog(folder + "tableau.csv"));
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(folder + "tableau.csv") != "<missing>"; }));
+
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_SUMMARY)),
+              L"3 pages \u00E0 \u00E9crire, 0 inchang\u00E9e, 0 refus\u00E9e.\n1 titre change, 1 balise des pages sera "
+              L"retir\u00E9e.");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
+    window.Press(confirm, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"3 pages \u00E9crites."; }, 20000)) << window.Status(1).size();
+    EXPECT_EQ(window.Status(0), L"4 pages, 0 \u00E0 corriger, 0 modifi\u00E9e");
+    EXPECT_EQ(window.Cell(1, 1), L"Un, \u00E0 nouveau");  // read again from the page
+
+    ASSERT_EQ(RunLot("appliquer tableau.csv --site " + QuotedFolder(copy), folder), 0u);
+    EXPECT_EQ(FilesUnder(site), FilesUnder(copy));
+    EXPECT_NE(ReadFileBytes(site + "a\\deux.htm").find("content=\"L\xE9" "a\""), std::string::npos);
+    EXPECT_TRUE(window.app.OtherDialogs().empty());
+}
+
+TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
+    const auto before = FilesUnder(site);
+    EditTitle(0, L"Deux \u2713");  // a/deux.htm is Windows-1252, which has no check mark
+    ASSERT_TRUE(WaitFor([&] { return window.Cell(0, 6) == L"modifi\u00E9e"; }, 5000));
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
+    EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_WHY)).rfind(L"Une page est refus\u00E9e : rien ne sera", 0), 0u);
+    window.Press(confirm, IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
+    EXPECT_EQ(FilesUnder(site), before);
+    EXPECT_EQ(window.Cell(0, 6), L"modifi\u00E9e");
+}
+
+}  // namespace
