@@ -1,0 +1,48 @@
+// Reading a large site runs on the worker: the status bar counts the pages
+// read, the window keeps answering, and Échap stops the reading.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "site_driver.h"
+#include "site_resource.h"
+
+namespace {
+
+// Enough pages that reading them takes seconds under Wine, when the first count shows within a fraction of one.
+constexpr int kPages = 6000;
+const std::wstring kOfAllPages = L" / 6\u202F000 pages";
+
+TEST(SiteWindowReading, CountsThePagesKeepsAnsweringAndEscapeStops) {
+    const std::string site = MakeTempFolder("zelvoria-large");
+    for (int i = 0; i < kPages; ++i) {
+        const std::string name = "rubrique-" + std::to_string(i % 20) + "/page-" + std::to_string(i) + ".htm";
+        WriteSiteFile(site, name, "<html><head><title>Page " + std::to_string(i) + "</title></head></html>\n");
+    }
+    SiteWindow window;
+    ASSERT_TRUE(window.Start(site));
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1).find(kOfAllPages) != std::wstring::npos; }));
+    const std::wstring progress = window.Status(1);
+    EXPECT_EQ(progress.rfind(L"Lecture : ", 0), 0u);
+    EXPECT_EQ(progress.substr(progress.size() - kOfAllPages.size()), kOfAllPages);
+
+    // The window answers at once while the worker reads.
+    const ULONGLONG asked = GetTickCount64();
+    DWORD_PTR ignored = 0;
+    ASSERT_NE(SendMessageTimeoutW(window.app.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0);
+    EXPECT_LT(GetTickCount64() - asked, 500u);
+
+    PostMessageW(window.List(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(window.List(), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1).rfind(L"Lecture arr\u00EAt\u00E9e : ", 0) == 0; }))
+        << window.RowCount();
+    const int rows = window.RowCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, kPages);
+    std::wstring counts = window.Status(0);  // the pages read, thousands apart
+    counts.erase(std::remove(counts.begin(), counts.end(), L'\u202F'), counts.end());
+    EXPECT_EQ(counts.rfind(std::to_wstring(rows) + L" pages, ", 0), 0u) << rows;
+}
+
+}  // namespace
