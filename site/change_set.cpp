@@ -27,14 +27,20 @@ void ChangeSet::Abort() {
 std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std::function<bool()>& stopRequested) {
     beforeRename = true;
     std::vector<Failure> failures;
-    std::vector<fs::path> temporaries;
-    temporaries.reserve(staged_.size());
-    for (const Staged& file : staged_) temporaries.push_back(file.Temporary());
     std::string error;
-    if (!FlushFiles(temporaries, error)) {
-        failures.push_back({kNotOneFile, fs::path(), error});
-        Abort();
-        return failures;
+    // A few thousand at a time: a path object per file for a whole site would cost more than the site's list.
+    constexpr std::size_t kFlushBatch = 4096;
+    std::vector<fs::path> temporaries;
+    for (std::size_t from = 0; from < staged_.size(); from += kFlushBatch) {
+        temporaries.clear();
+        for (std::size_t i = from; i < std::min(staged_.size(), from + kFlushBatch); ++i) {
+            temporaries.push_back(staged_[i].Temporary());
+        }
+        if (!FlushFiles(temporaries, error)) {
+            failures.push_back({kNotOneFile, fs::path(), error});
+            Abort();
+            return failures;
+        }
     }
     // A target edited by someone else since it was read: its edit must not be lost.
     for (std::size_t i = 0; i < staged_.size(); ++i) {
