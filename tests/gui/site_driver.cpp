@@ -312,3 +312,15 @@ void SiteWindow::Fill(int column, const std::wstring& text, int choice) const {
     SendMessageW(GetDlgItem(dialog, IDC_FILL_CHOICE), CB_SETCURSEL, static_cast<WPARAM>(choice), 0);
     Press(dialog, IDOK);
 }
+
+std::vector<std::wstring> SiteWindow::ListBoxLines(HWND dialog, int id) const {
+    HWND list = GetDlgItem(dialog, id);
+    std::vector<std::wstring> lines;
+    const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring line(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+        line.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]))));
+        lines.push_back(line);
+    }
+    return lines;
+}

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The name box of the system's folder picker.
+constexpr int kPickerNameBox = 1152;
+
 TEST(SiteWindowOpening, ShowsExtrairesRowsForTheFolderOnTheCommandLine) {
     const std::string site = MakeSampleSite();
     SiteWindow window;
@@ -28,6 +31,30 @@ TEST(SiteWindowOpening, ShowsExtrairesRowsForTheFolderOnTheCommandLine) {
     EXPECT_EQ(RunLot("extraire " + QuotedFolder(site) + " -o lot.csv", folder), 1u);  // casse.htm is refused
     EXPECT_EQ(ReadFileBytes(folder + "fenetre.csv"), ReadFileBytes(folder + "lot.csv"));
     EXPECT_TRUE(window.app.OtherDialogs().empty());
+}
+
+TEST(SiteWindowOpening, OpenPicksAFolderInTheSystemsDialogAndThatSiteOpensAgainAtStart) {
+    const std::string other = MakeStampedSite();
+    ASSERT_FALSE(other.empty());
+    {
+        SiteWindow window;
+        ASSERT_TRUE(window.Start(MakeSampleSite()));
+        ASSERT_TRUE(window.WaitForRows(8));
+        window.Command(IDM_OPEN_SITE);
+        HWND picker = window.WaitForDialog(L"Ouvrir un site");
+        ASSERT_NE(picker, nullptr);
+        const std::wstring folder(other.begin(), other.end() - 1);  // ASCII, without its final backslash
+        window.SetDialogText(picker, kPickerNameBox, folder);
+        window.Press(picker, IDOK);
+        ASSERT_TRUE(window.WaitForRows(4));
+        EXPECT_EQ(WideText(window.app.main), L"Zelvoria Site :: site");
+        PostMessageW(window.app.main, WM_CLOSE, 0, 0);  // nothing edited: no question
+        ASSERT_EQ(window.app.WaitForExit(), 0u);
+    }
+    SiteWindow again;
+    ASSERT_TRUE(again.Start(""));
+    ASSERT_TRUE(again.WaitForRows(4));
+    EXPECT_EQ(WideText(again.app.main), L"Zelvoria Site :: site");
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Fichier > Rapport du site writes the audit as an HTML page where the user
+// says, then opens it with the program the system has for it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "site_driver.h"
+#include "site_resource.h"
+
+namespace {
+
+TEST(SiteWindowReport, WritesTheAuditPageAndOpensIt) {
+    const std::string folder = MakeTempFolder("zelvoria-report");
+    const MarkerFile marker(folder + "ouvert.txt");
+    const RegistryValueOverride htm(".htm", "htmlfile");
+    const RegistryValueOverride open("htmlfile\\shell\\open\\command",
+                                     "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\"");
+    SiteWindow window;
+    ASSERT_TRUE(window.Start(MakeSampleSite()));
+    ASSERT_TRUE(window.WaitForRows(8));
+    window.Command(IDM_SITE_REPORT);
+    ASSERT_TRUE(window.AnswerFileDialog(folder + "rapport.htm"));
+    const std::string opened = LowerCase(marker.WaitForContents());
+    EXPECT_NE(opened.find(LowerCase(" " + folder + "rapport.htm\n")), std::string::npos) << opened;
+    const std::string report = ReadFileBytes(folder + "rapport.htm");
+    EXPECT_NE(report.find("8 pages"), std::string::npos);
+    EXPECT_NE(report.find("contact.htm"), std::string::npos);
+    EXPECT_TRUE(window.app.OtherDialogs().empty());
+}
+
+}  // namespace
