@@ -13,7 +13,7 @@ menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelv
 fail() { echo "installer: $*" >&2; exit 1; }
 
 wine "$installer" /S
-for file in Zelvoria.exe mise-a-jour.exe zelvoria-lot.exe aide.htm fenetre-principale.png Uninstall.exe; do
+for file in Zelvoria.exe ZelvoriaSite.exe mise-a-jour.exe zelvoria-lot.exe aide.htm fenetre-principale.png Uninstall.exe; do
   [ -f "$folder/$file" ] || fail "$file was not installed"
 done
 shortcut="$menu/Zelvoria.lnk"
@@ -22,6 +22,12 @@ shortcut="$menu/Zelvoria.lnk"
 strings "$shortcut" | grep -qx 'C:\\Program Files\\Zelvoria\\Zelvoria.exe' || fail "the shortcut does not start the program"
 # The working folder is stored as UTF-16 text.
 strings -el "$shortcut" | grep -qx 'C:\\Program Files\\Zelvoria' || fail "the shortcut's working folder is not the program's"
+site_shortcut="$menu/Zelvoria Site.lnk"
+[ -f "$site_shortcut" ] || fail "no Start-menu shortcut for Zelvoria Site"
+strings "$site_shortcut" | grep -qx 'C:\\Program Files\\Zelvoria\\ZelvoriaSite.exe' ||
+  fail "the Zelvoria Site shortcut does not start its program"
+strings -el "$site_shortcut" | grep -qx 'C:\\Program Files\\Zelvoria' ||
+  fail "the Zelvoria Site shortcut's working folder is not the program's"
 
 wine "$folder/Uninstall.exe" /S
 # The uninstaller finishes from a copy of itself: wait for it.
