@@ -310,6 +310,7 @@ bool SettleUnappliedEdits(AfterApply then, const std::wstring& folder) {
     }
 }
 
+// Edits not applied settled first; a folder that cannot be opened leaves the list as it was.
 void OpenFolder(const std::wstring& folder) {
     if (RefuseWhileWorking() || !SettleUnappliedEdits(AfterApply::OpenFolder, folder)) return;
     auto opened = std::make_shared<SiteFolder>();
@@ -332,12 +333,14 @@ void OpenFolder(const std::wstring& folder) {
     ShowActivity(L"Lecture : recherche des pages\u2026");
 }
 
+// Fichier > Ouvrir un site: the folder the user picks opens.
 void OpenSiteCommand(HWND hwnd) {
     if (RefuseWhileWorking()) return;
     const std::wstring folder = PickFolder(hwnd);
     if (!folder.empty()) OpenFolder(folder);
 }
 
+// Fichier > Exporter le tableau: the table extraire would write, edits included, where the user says.
 void ExportTableCommand(HWND hwnd) {
     if (RefuseWithoutSite() || RefuseWhileWorking()) return;
     const std::wstring path = AskFileName(hwnd, true, L"Exporter le tableau",
@@ -347,6 +350,7 @@ void ExportTableCommand(HWND hwnd) {
     if (WriteWholeFile(path, ExportTable(model), L"le tableau")) ShowActivity(L"Tableau export\u00E9 : " + path);
 }
 
+// Fichier > Importer un tableau: its rows become one step of edits; rows left out are listed.
 void ImportTableCommand(HWND hwnd) {
     if (RefuseWithoutSite() || RefuseWhileWorking()) return;
     const std::wstring path =
@@ -379,6 +383,7 @@ void ImportTableCommand(HWND hwnd) {
     }
 }
 
+// Fichier > Rapport du site: the audit as an HTML page where the user says, then opened.
 void SiteReportCommand(HWND hwnd) {
     if (RefuseWithoutSite() || RefuseWhileWorking()) return;
     const std::wstring path = AskFileName(hwnd, true, L"Rapport du site",
@@ -409,8 +414,10 @@ void SiteReportCommand(HWND hwnd) {
     if (opened <= 32) ShowError(hwnd, L"Le rapport est \u00E9crit mais ne s'ouvre pas :\n" + path);
 }
 
+// Fichier > Quitter: closes as the close box does, asking about edits not applied.
 void QuitCommand(HWND hwnd) { PostMessageW(hwnd, WM_CLOSE, 0, 0); }
 
+// Édition > Modifier la page: the focused page in its form; OK marks it edited.
 void EditPageCommand(HWND hwnd) {
     if (RefuseWithoutSite() || RefuseWhileWorking()) return;
     int row = ListView_GetNextItem(pagesList, -1, LVNI_FOCUSED | LVNI_SELECTED);
@@ -436,6 +443,7 @@ void EditPageCommand(HWND hwnd) {
     RefreshList();
 }
 
+// Édition > Remplir: one column set on every selected page, one undo step.
 void FillCommand(HWND hwnd) {
     if (RefuseWithoutSite() || RefuseWhileWorking()) return;
     const std::vector<std::size_t> pages = SelectedPages();
@@ -453,6 +461,7 @@ void FillCommand(HWND hwnd) {
     RefreshList();
 }
 
+// Édition > Annuler: the search box's own typing when it has the focus, else the last edit of the pages.
 void UndoCommand(HWND hwnd) {
     HWND search = GetDlgItem(hwnd, IDC_SEARCH);
     if (GetFocus() == search) {
@@ -469,6 +478,7 @@ void UndoCommand(HWND hwnd) {
     RefreshList();
 }
 
+// Édition > Tout sélectionner: the search box's text when it has the focus, else every row.
 void SelectAllCommand(HWND hwnd) {
     HWND search = GetDlgItem(hwnd, IDC_SEARCH);
     if (GetFocus() == search) {
@@ -478,18 +488,21 @@ void SelectAllCommand(HWND hwnd) {
     ListView_SetItemState(pagesList, -1, LVIS_SELECTED, LVIS_SELECTED);
 }
 
+// Édition > Rechercher: the focus goes to the search box, its text selected.
 void FindCommand(HWND hwnd) {
     HWND search = GetDlgItem(hwnd, IDC_SEARCH);
     SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(search), TRUE);
     SendMessageW(search, EM_SETSEL, 0, -1);
 }
 
+// Site > Appliquer: the edits planned on the worker, then confirmed and written.
 void ApplyCommand(HWND) {
     if (RefuseWithoutSite() || RefuseWhileWorking()) return;
     afterApply = AfterApply::Nothing;
     StartApplying();
 }
 
+// Site > Arrêter (Échap): the running work stops at its next check.
 void StopCommand(HWND) {
     if (!WorkRunning()) return;
     RequestStop();
@@ -498,6 +511,7 @@ void StopCommand(HWND) {
                                        : L"Arr\u00EAt demand\u00E9\u2026");
 }
 
+// ? > À propos: the program's name, version and maker.
 void AboutCommand(HWND hwnd) {
     MessageBoxW(hwnd,
                 L"Zelvoria Site, version " ZELVORIA_VERSION_SHORT L"\nLes balises meta de toutes les pages d'un site."
@@ -622,8 +636,10 @@ void SaveListWindowSettings(HWND hwnd) {
     for (std::size_t i = 0; i < kSiteColumnCount; ++i) {
         settings.columnWidths.push_back(ListView_GetColumnWidth(pagesList, static_cast<int>(i)));
     }
-    // Nothing to tell the user at exit: the next run opens with the defaults.
-    SaveSettings(settings);
+    if (!SaveSettings(settings)) {
+        ShowError(hwnd, L"Les r\u00E9glages de la fen\u00EAtre (dernier site, place, colonnes) n'ont pas pu \u00EAtre "
+                        L"enregistr\u00E9s : la prochaine ouverture prendra ceux par d\u00E9faut.");
+    }
 }
 
 // Gives the list view a cell's text from the model.
@@ -765,9 +781,15 @@ void TakeWriting(HWND hwnd, std::unique_ptr<WritingDone> done) {
     }
     const AfterApply then = afterApply;
     afterApply = AfterApply::Nothing;
+    std::vector<std::string> lines;
+    for (const WriteFailure& failure : outcome.failures) lines.push_back(failure.shown + " : " + failure.reason);
+    if (!done->readAgain.problems.empty()) {
+        ShowMessageList(hwnd, L"Appliquer les modifications",
+                        L"Des pages \u00E9crites n'ont pas pu \u00EAtre relues : la liste peut ne pas dire ce qu'elles "
+                        L"contiennent.",
+                        done->readAgain.problems);
+    }
     if (!outcome.failures.empty()) {
-        std::vector<std::string> lines;
-        for (const WriteFailure& failure : outcome.failures) lines.push_back(failure.shown + " : " + failure.reason);
         ShowMessageList(hwnd, L"Appliquer les modifications",
                         outcome.beforeRename ? L"Rien n'a \u00E9t\u00E9 \u00E9crit : aucune page n'a chang\u00E9."
                                              : L"Certaines pages n'ont pas pu \u00EAtre remplac\u00E9es : appliquez "

@@ -33,7 +33,7 @@ struct FormRequest {
     PageForm* form;
 };
 
-// The preview fonts, Arial at the results page's sizes; made once, the system reclaims them at exit.
+// Arial at a results page's size in pixels, for this screen; the caller keeps it for the program's life.
 HFONT PreviewFont(HWND hwnd, double pixelSize) {
     HDC screen = GetDC(hwnd);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -42,10 +42,12 @@ HFONT PreviewFont(HWND hwnd, double pixelSize) {
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
                        L"Arial");
 }
+// The preview title's font, made at the first form.
 HFONT TitlePreviewFont(HWND hwnd) {
     static const HFONT font = PreviewFont(hwnd, ResultWidths::kTitlePixelSize);
     return font;
 }
+// The preview address's and description's font, made at the first form.
 HFONT DescriptionPreviewFont(HWND hwnd) {
     static const HFONT font = PreviewFont(hwnd, ResultWidths::kDescriptionPixelSize);
     return font;
@@ -88,12 +90,13 @@ void ShowMeasures(HWND hwnd) {
     SetDlgItemTextW(hwnd, IDC_FORM_PREVIEW_DESCRIPTION, WideFromUtf8(DescriptionInResults(description)).c_str());
 }
 
-// The radio button of each robots and language choice.
+// The radio button of a robots choice.
 int RobotsButton(RobotsChoice choice) {
     return choice == RobotsChoice::AllPages        ? IDC_FORM_ROBOTS_ALL
            : choice == RobotsChoice::FirstPageOnly ? IDC_FORM_ROBOTS_FIRST
                                                    : IDC_FORM_ROBOTS_NONE;
 }
+// The radio button of a language choice.
 int LanguageButton(LanguageChoice choice) {
     return choice == LanguageChoice::French    ? IDC_FORM_LANG_FR
            : choice == LanguageChoice::English ? IDC_FORM_LANG_EN
