@@ -14,18 +14,25 @@ struct PlanCounts {
     std::size_t tagsRemoved = 0;
 };
 
+// What the dialog is handed.
+struct ConfirmRequest {
+    const EditsPlan* plan;
+    const SiteModel* model;
+};
+
 // One line per page and one per change of it, in the plan's order; the caller owns them.
-std::vector<std::wstring> PlanLines(const EditsPlan& plan, PlanCounts& counts) {
+std::vector<std::wstring> PlanLines(const ConfirmRequest& request, PlanCounts& counts) {
     std::vector<std::wstring> lines;
-    for (const PlannedEdit& page : plan.pages) {
+    for (const PlannedEdit& page : request.plan->pages) {
         const StampResult& result = page.result;
+        const std::wstring name = WideFromUtf8(request.model->Page(page.index).page);
         if (!result.problems.empty() || result.outcome == StampOutcome::Refused) {
             std::string reasons;
             for (const std::string& problem : result.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
-            lines.push_back(WideFromUtf8(page.shown) + L" : refus\u00E9e : " + WideFromUtf8(reasons));
+            lines.push_back(name + L" : refus\u00E9e : " + WideFromUtf8(reasons));
             continue;
         }
-        lines.push_back(WideFromUtf8(page.shown) + L" : " + WideFromUtf8(OutcomeWords(result.outcome)));
+        lines.push_back(name + L" : " + WideFromUtf8(OutcomeWords(result.outcome)));
         if (result.outcome == StampOutcome::Unchanged) {
             ++counts.unchanged;
         } else {
@@ -48,16 +55,16 @@ std::vector<std::wstring> PlanLines(const EditsPlan& plan, PlanCounts& counts) {
 }
 
 // Fills the summary, the list and the reason; with any refusal the write button stays off.
-void InitConfirm(HWND hwnd, const EditsPlan& plan) {
+void InitConfirm(HWND hwnd, const ConfirmRequest& request) {
+    const EditsPlan& plan = *request.plan;
     PlanCounts counts;
-    FillListBox(GetDlgItem(hwnd, IDC_CONFIRM_LIST), PlanLines(plan, counts));
+    FillListBox(GetDlgItem(hwnd, IDC_CONFIRM_LIST), PlanLines(request, counts));
     const std::wstring summary =
         Counted(counts.toWrite, L"page \u00E0 \u00E9crire", L"pages \u00E0 \u00E9crire") + L", " +
         Counted(counts.unchanged, L"inchang\u00E9e", L"inchang\u00E9es") + L", " +
         Counted(plan.refused, L"refus\u00E9e", L"refus\u00E9es") + L".\n" +
-        Counted(counts.titleChanges, L"titre change", L"titres changent") + L", " +
-        Counted(counts.tagsRemoved, L"balise des pages sera retir\u00E9e", L"balises des pages seront retir\u00E9es") +
-        L".";
+        Counted(counts.titleChanges, L"titre chang\u00E9", L"titres chang\u00E9s") + L", " +
+        Counted(counts.tagsRemoved, L"balise retir\u00E9e", L"balises retir\u00E9es") + L" des pages.";
     SetDlgItemTextW(hwnd, IDC_CONFIRM_SUMMARY, summary.c_str());
     std::wstring why;
     if (plan.refused > 0) {
@@ -81,7 +88,7 @@ void InitConfirm(HWND hwnd, const EditsPlan& plan) {
 INT_PTR CALLBACK ConfirmDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        InitConfirm(hwnd, *reinterpret_cast<const EditsPlan*>(lParam));
+        InitConfirm(hwnd, *reinterpret_cast<const ConfirmRequest*>(lParam));
         return FALSE;  // the focus is set there
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && IsWindowEnabled(GetDlgItem(hwnd, IDOK))) EndDialog(hwnd, IDOK);
@@ -94,9 +101,10 @@ INT_PTR CALLBACK ConfirmDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-bool ConfirmApply(HWND owner, const EditsPlan& plan) {
+bool ConfirmApply(HWND owner, const EditsPlan& plan, const SiteModel& model) {
+    const ConfirmRequest request{&plan, &model};
     const INT_PTR answer = DialogBoxParamW(hSiteInstance, MAKEINTRESOURCEW(IDD_CONFIRM), owner, ConfirmDialogProc,
-                                           reinterpret_cast<LPARAM>(&plan));
+                                           reinterpret_cast<LPARAM>(&request));
     if (answer == -1) ShowError(owner, L"La confirmation ne s'affiche pas : rien n'est \u00E9crit.");
     return answer == IDOK && plan.MayWrite();
 }

@@ -68,9 +68,9 @@ void ShowValueControl(HWND hwnd) {
 // Names the pages, offers the columns, the first chosen.
 void InitFillDialog(HWND hwnd, const FillRequest& request) {
     SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&request));
-    const std::wstring pages = L"Une valeur pour " +
-                               Counted(request.count, L"page s\u00E9lectionn\u00E9e", L"pages s\u00E9lectionn\u00E9es") +
-                               L" :";
+    const std::wstring pages =
+        L"Une valeur pour " +
+        Counted(request.count, L"page s\u00E9lectionn\u00E9e", L"pages s\u00E9lectionn\u00E9es") + L" :";
     SetDlgItemTextW(hwnd, IDC_FILL_PAGES, pages.c_str());
     HWND columns = GetDlgItem(hwnd, IDC_FILL_COLUMN);
     for (const FillLook& look : kFillColumns) {

@@ -28,6 +28,8 @@ constexpr UINT kOpenStartFolder = WM_APP + 20;
 
 constexpr wchar_t kProgramName[] = L"Zelvoria Site";
 constexpr wchar_t kCaptionPrefix[] = L"Zelvoria Site :: ";
+// Ends the message for a work that cannot start.
+constexpr wchar_t kNoThread[] = L" ne peut pas commencer : le syst\u00E8me refuse un nouveau fil d'ex\u00E9cution.";
 
 // The filters in the order of SiteFilter, as the combo offers them.
 constexpr const wchar_t* kFilterNames[] = {
@@ -284,7 +286,7 @@ bool StartApplying() {
         return false;
     }
     if (!StartPlanning(listWindow, site, std::move(edits))) {
-        ShowError(listWindow, L"Le travail ne peut pas commencer : le syst\u00E8me refuse un nouveau fil d'ex\u00E9cution.");
+        ShowError(listWindow, std::wstring(L"Le travail") + kNoThread);
         return false;
     }
     work = Work::Planning;
@@ -321,7 +323,7 @@ void OpenFolder(const std::wstring& folder) {
         return;
     }
     if (!StartReading(listWindow, opened)) {
-        ShowError(listWindow, L"La lecture ne peut pas commencer : le syst\u00E8me refuse un nouveau fil d'ex\u00E9cution.");
+        ShowError(listWindow, std::wstring(L"La lecture") + kNoThread);
         return;
     }
     site = std::move(opened);
@@ -755,12 +757,12 @@ void TakePlan(HWND hwnd, std::unique_ptr<EditsPlan> plan) {
         ShowActivity(L"Pr\u00E9paration arr\u00EAt\u00E9e : rien n'a \u00E9t\u00E9 \u00E9crit.");
         return;
     }
-    if (!ConfirmApply(hwnd, *plan)) {
+    if (!ConfirmApply(hwnd, *plan, model)) {
         ShowActivity(L"Rien n'a \u00E9t\u00E9 \u00E9crit.");
         return;
     }
     if (!StartWriting(hwnd, site, std::move(plan))) {
-        ShowError(hwnd, L"L'\u00E9criture ne peut pas commencer : le syst\u00E8me refuse un nouveau fil d'ex\u00E9cution.");
+        ShowError(hwnd, std::wstring(L"L'\u00E9criture") + kNoThread);
         return;
     }
     afterApply = then;
@@ -844,7 +846,9 @@ void AnswerDrop(HDROP drop) {
 // Greys the menu items that cannot run now.
 void UpdateMenu(HMENU menu) {
     const bool idle = !WorkRunning();
-    const auto enable = [menu](int id, bool on) { EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    const auto enable = [menu](int id, bool on) {
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
     for (const int id : {IDM_EXPORT_TABLE, IDM_IMPORT_TABLE, IDM_SITE_REPORT, IDM_EDIT_PAGE, IDM_FILL}) {
         enable(id, idle && site != nullptr);
     }

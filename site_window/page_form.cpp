@@ -157,7 +157,9 @@ void ConfirmPageForm(HWND hwnd) {
     if (!outcome.mayGenerate) return;
     const auto* request = reinterpret_cast<const FormRequest*>(GetWindowLongPtrW(hwnd, DWLP_USER));
     PageForm& form = *request->form;
-    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) form.*kFormTextFields[i].member = BoxText(hwnd, kFormTextBoxes[i]);
+    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) {
+        form.*kFormTextFields[i].member = BoxText(hwnd, kFormTextBoxes[i]);
+    }
     form.robots = IsDlgButtonChecked(hwnd, IDC_FORM_ROBOTS_ALL) == BST_CHECKED     ? RobotsChoice::AllPages
                   : IsDlgButtonChecked(hwnd, IDC_FORM_ROBOTS_FIRST) == BST_CHECKED ? RobotsChoice::FirstPageOnly
                                                                                    : RobotsChoice::None;

@@ -42,7 +42,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     HWND window = CreateListWindow(FolderOnCommandLine());
     if (window == nullptr) {
-        MessageBoxW(nullptr, L"La fen\u00EAtre de Zelvoria Site ne s'ouvre pas.", L"Zelvoria Site", MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, L"La fen\u00EAtre de Zelvoria Site ne s'ouvre pas.", L"Zelvoria Site",
+                    MB_OK | MB_ICONERROR);
         return 1;
     }
     if (!IsWindowVisible(window)) ShowWindow(window, showCommand);

@@ -57,8 +57,8 @@ bool EditPageInForm(HWND owner, const std::string& page, PageForm& form);
 // Asks which column to set on count pages, and its value; false when cancelled.
 bool AskFill(HWND owner, std::size_t count, FillColumn& column, PageForm& values);
 
-// Shows what applying will do; true when the user confirms a plan that may be written.
-bool ConfirmApply(HWND owner, const EditsPlan& plan);
+// Shows what applying will do, pages named as model names them; true when the user confirms a plan that may be written.
+bool ConfirmApply(HWND owner, const EditsPlan& plan, const SiteModel& model);
 
 // Puts lines in a list box, wide enough to scroll to the end of the longest.
 void FillListBox(HWND listBox, const std::vector<std::wstring>& lines);

@@ -50,11 +50,12 @@ TEST_F(SiteWindowApply, WritesWhatZelvoriaLotWritesWithTheExportedTable) {
     HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_SUMMARY)),
-              L"3 pages \u00E0 \u00E9crire, 0 inchang\u00E9e, 0 refus\u00E9e.\n1 titre change, 1 balise des pages sera "
-              L"retir\u00E9e.");
+              L"3 pages \u00E0 \u00E9crire, 0 inchang\u00E9e, 0 refus\u00E9e.\n1 titre chang\u00E9, 1 balise "
+              L"retir\u00E9e des pages.");
+    EXPECT_EQ(window.ListBoxLines(confirm, IDC_CONFIRM_LIST)[0], L"a/deux.htm : bloc remplac\u00E9");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
     window.Press(confirm, IDOK);
-    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"3 pages \u00E9crites."; }, 20000)) << window.Status(1).size();
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"3 pages \u00E9crites."; }, 20000));
     EXPECT_EQ(window.Status(0), L"4 pages, 0 \u00E0 corriger, 0 modifi\u00E9e");
     EXPECT_EQ(window.Cell(1, 1), L"Un, \u00E0 nouveau");  // read again from the page
 

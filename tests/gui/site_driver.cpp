@@ -136,7 +136,8 @@ std::string MakeSampleSite() {
         if (!keywords.empty()) head += "<meta name=\"keywords\" content=\"" + keywords + "\">\n";
         WriteSiteFile(root, name, SamplePage(head));
     };
-    page("index.html", "Accueil de L\xC3\xA9" "a", "La cuisine de L\xC3\xA9" "a, simple et de saison", "cuisine, recettes");
+    page("index.html", "Accueil de L\xC3\xA9" "a", "La cuisine de L\xC3\xA9" "a, simple et de saison",
+         "cuisine, recettes");
     page("contact.htm", "Contact", "", "contact");
     page("recettes/tarte.htm", "Recettes", "Tarte aux pommes", "tarte");
     page("recettes/soupe.htm", "Recettes", "Soupe du jour", "soupe");

@@ -12,7 +12,7 @@ namespace {
 
 // Enough pages that reading them takes seconds under Wine, when the first count shows within a fraction of one.
 constexpr int kPages = 6000;
-const std::wstring kOfAllPages = L" / 6\u202F000 pages";
+const std::wstring kOfAllPages = L" / 6\u00A0000 pages";
 
 TEST(SiteWindowReading, CountsThePagesKeepsAnsweringAndEscapeStops) {
     const std::string site = MakeTempFolder("zelvoria-large");
@@ -41,7 +41,7 @@ TEST(SiteWindowReading, CountsThePagesKeepsAnsweringAndEscapeStops) {
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, kPages);
     std::wstring counts = window.Status(0);  // the pages read, thousands apart
-    counts.erase(std::remove(counts.begin(), counts.end(), L'\u202F'), counts.end());
+    counts.erase(std::remove(counts.begin(), counts.end(), L'\u00A0'), counts.end());
     EXPECT_EQ(counts.rfind(std::to_wstring(rows) + L" pages, ", 0), 0u) << rows;
 }
 
