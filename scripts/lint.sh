@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Static checks of core/, batch/, site/, lot/ and shell/: clang-tidy with the checks in .clang-tidy,
-# then cppcheck. Each file is checked with the flags it is built with, read
-# from compile_commands.json: the native build's for core/, the Windows
-# build's for shell/ (both presets are configured here, nothing is built).
+# Static checks of core/, batch/, site/, lot/, shell/ and site_window/:
+# clang-tidy with the checks in .clang-tidy, then cppcheck. Each file is
+# checked with the flags it is built with, read from compile_commands.json:
+# the native build's for core/, the Windows build's for shell/ and
+# site_window/ (both presets are configured here, nothing is built).
 # Exits non-zero on any finding. Installs nothing: cmake, clang-tidy, cppcheck
 # and the MinGW-w64 i686 compiler must already be there.
 set -euo pipefail
@@ -39,7 +40,7 @@ trap 'rm -rf "$log"' EXIT
 # One clang-tidy per file, all at once; each writes its own log.
 pids=()
 names=()
-for file in core/*.cpp batch/*.cpp site/*.cpp lot/*.cpp shell/*.cpp; do
+for file in core/*.cpp batch/*.cpp site/*.cpp lot/*.cpp shell/*.cpp site_window/*.cpp; do
   case "$file" in
     site/platform_win32.cpp) build=(-p build/cross "${windows_args[@]}") ;;
     core/*|batch/*|site/*|lot/*) build=(-p build/native) ;;
@@ -62,7 +63,8 @@ for i in "${!pids[@]}"; do
   fi
 done
 
-# cppcheck: core as portable code, shell as 32-bit ANSI Windows code. -q
+# cppcheck: core as portable code, shell as 32-bit ANSI Windows code,
+# site_window as 32-bit Unicode Windows code. -q
 # prints findings only, so any output at all (a missing header of ours too)
 # is a failure.
 cppcheck_args=(-q "--enable=warning,performance,portability,information" --error-exitcode=1 --inline-suppr
@@ -85,6 +87,8 @@ run_cppcheck site/ --project=build/native/compile_commands.json "--file-filter=s
 run_cppcheck lot/ --project=build/native/compile_commands.json "--file-filter=lot/*"
 run_cppcheck shell/ --project=build/cross/compile_commands.json "--file-filter=shell/*" \
   --platform=win32A --library=windows -D_WIN32 -D__MINGW32__
+run_cppcheck site_window/ --project=build/cross/compile_commands.json "--file-filter=site_window/*" \
+  --platform=win32W --library=windows -D_WIN32 -D__MINGW32__
 
 [ $status -eq 0 ] && echo "lint: clean" || echo "lint: findings above" >&2
 exit $status

@@ -661,9 +661,8 @@ void AnswerCellText(NMLVDISPINFOW* info) {
 LRESULT DrawRow(NMLVCUSTOMDRAW* draw) {
     switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-        return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
-        return CDRF_NOTIFYSUBITEMDRAW;
+        return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYSUBITEMDRAW;  // one value: each row, then each of its cells
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
         const std::size_t index = ModelIndexOfRow(static_cast<int>(draw->nmcd.dwItemSpec));
         if (index >= model.PageCount() || draw->iSubItem < 0 || draw->iSubItem >= static_cast<int>(kSiteColumnCount)) {
@@ -866,7 +865,7 @@ HWND CreateListWindow(const std::wstring& folder) {
 }
 
 HACCEL ListWindowAccelerators() {
-    static const HACCEL accelerators = LoadAcceleratorsW(hSiteInstance, MAKEINTRESOURCEW(IDR_SITE_ACCELERATORS));
+    static HACCEL accelerators = LoadAcceleratorsW(hSiteInstance, MAKEINTRESOURCEW(IDR_SITE_ACCELERATORS));
     return accelerators;
 }
 

@@ -40,7 +40,7 @@ INT_PTR CALLBACK MessagesDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 void FillListBox(HWND listBox, const std::vector<std::wstring>& lines) {
     HDC dc = GetDC(listBox);
-    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(listBox, WM_GETFONT, 0, 0)));
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(listBox, WM_GETFONT, 0, 0)));
     LONG widest = 0;
     for (const std::wstring& line : lines) {
         SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));

@@ -44,12 +44,12 @@ HFONT PreviewFont(HWND hwnd, double pixelSize) {
 }
 // The preview title's font, made at the first form.
 HFONT TitlePreviewFont(HWND hwnd) {
-    static const HFONT font = PreviewFont(hwnd, ResultWidths::kTitlePixelSize);
+    static HFONT font = PreviewFont(hwnd, ResultWidths::kTitlePixelSize);
     return font;
 }
 // The preview address's and description's font, made at the first form.
 HFONT DescriptionPreviewFont(HWND hwnd) {
-    static const HFONT font = PreviewFont(hwnd, ResultWidths::kDescriptionPixelSize);
+    static HFONT font = PreviewFont(hwnd, ResultWidths::kDescriptionPixelSize);
     return font;
 }
 

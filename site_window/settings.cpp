@@ -50,7 +50,7 @@ bool SaveSettings(const WindowSettings& settings) {
         return false;
     }
     bool saved = RegSetValueExW(key, kFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(settings.folder.c_str()),
-                                static_cast<DWORD>((settings.folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+                                static_cast<DWORD>(settings.folder.size() + 1) * DWORD{sizeof(wchar_t)}) == ERROR_SUCCESS;
     if (settings.placement.length == sizeof(WINDOWPLACEMENT)) {
         saved = RegSetValueExW(key, kPlacementValue, 0, REG_BINARY,
                                reinterpret_cast<const BYTE*>(&settings.placement),
@@ -59,7 +59,7 @@ bool SaveSettings(const WindowSettings& settings) {
     if (settings.columnWidths.size() == kSiteColumnCount) {
         saved = RegSetValueExW(key, kColumnsValue, 0, REG_BINARY,
                                reinterpret_cast<const BYTE*>(settings.columnWidths.data()),
-                               static_cast<DWORD>(kSiteColumnCount * sizeof(int))) == ERROR_SUCCESS && saved;
+                               DWORD{kSiteColumnCount} * DWORD{sizeof(int)}) == ERROR_SUCCESS && saved;
     }
     RegCloseKey(key);
     return saved;

@@ -35,8 +35,8 @@ bool ForListWindow(HWND window, const MSG& message) {
 }  // namespace
 
 // Opens the list window and runs its messages until it ends.
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-    hSiteInstance = instance;
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int nShowCmd) {
+    hSiteInstance = hInstance;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -46,8 +46,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
                     MB_OK | MB_ICONERROR);
         return 1;
     }
-    if (!IsWindowVisible(window)) ShowWindow(window, showCommand);
-    const HACCEL accelerators = ListWindowAccelerators();
+    if (!IsWindowVisible(window)) ShowWindow(window, nShowCmd);
+    HACCEL accelerators = ListWindowAccelerators();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (ForListWindow(window, message) && TranslateAcceleratorW(window, accelerators, &message)) continue;

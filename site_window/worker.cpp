@@ -27,11 +27,12 @@ SiteEvents EventsFor(HWND window) {
     return events;
 }
 
-// Hands result to window with message; a window gone leaves it to be freed here.
+// Hands result to window with message, which then owns it; a window gone leaves it to be freed here.
 template <class Result>
 void PostResult(HWND window, UINT message, std::unique_ptr<Result> result) {
-    if (PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(result.get()))) result.release();
-}
+    Result* handed = result.release();
+    if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(handed))) delete handed;
+}  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): the message carries it to the window, which frees it
 
 // Runs work on the worker thread; its result goes to window with doneMessage, a failure as kWorkFailed.
 template <class Work>
@@ -84,19 +85,20 @@ void FreeResult(const MSG& message) {
 }  // namespace
 
 bool StartReading(HWND window, std::shared_ptr<const SiteFolder> site) {
-    return Start(window, kReadingDone, [site](const SiteEvents& events) {
+    return Start(window, kReadingDone, [site = std::move(site)](const SiteEvents& events) {
         return std::make_unique<SiteReading>(ReadSiteForModel(*site, {}, events));
     });
 }
 
 bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, std::vector<PageEdit> edits) {
-    return Start(window, kPlanningDone, [site, edits = std::move(edits)](const SiteEvents& events) mutable {
+    auto plan = [site = std::move(site), edits = std::move(edits)](const SiteEvents& events) mutable {
         return std::make_unique<EditsPlan>(PlanEdits(*site, std::move(edits), events));
-    });
+    };
+    return Start(window, kPlanningDone, std::move(plan));
 }
 
 bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::unique_ptr<EditsPlan> plan) {
-    return Start(window, kWritingDone, [site, plan = std::move(plan)](const SiteEvents& events) {
+    return Start(window, kWritingDone, [site = std::move(site), plan = std::move(plan)](const SiteEvents& events) {
         auto done = std::make_unique<WritingDone>();
         done->written = WriteEdits(*site, *plan, events);
         // The pages written are read again whatever is asked now: the model must say what the disk holds.
