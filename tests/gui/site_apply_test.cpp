@@ -80,4 +80,35 @@ TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
     EXPECT_EQ(window.Cell(0, 6), L"modifi\u00E9e");
 }
 
+TEST(SiteWindowApplyStop, EscapeWhileThePagesAreStagedWritesNothing) {
+    constexpr int kPages = 3000;  // staged one by one for seconds under Wine: Échap comes long before the last
+    const std::string site = MakeTempFolder("zelvoria-stop");
+    for (int i = 0; i < kPages; ++i) {
+        const std::string n = std::to_string(i);
+        WriteSiteFile(site, "rubrique-" + std::to_string(i % 10) + "/page-" + n + ".htm",
+                      "<html><head>\n<title>Page " + n + "</title>\n<meta name=\"Identifier-url\" content=\"http://"
+                      "www.exemple.fr/" + n + "\">\n<meta name=\"description\" content=\"Description " + n +
+                      "\">\n<meta name=\"keywords\" content=\"page\">\n</head><body></body></html>\n");
+    }
+    const auto before = FilesUnder(site);
+    SiteWindow window;
+    ASSERT_TRUE(window.Start(site));
+    ASSERT_TRUE(window.WaitForRows(kPages, 60000));
+    window.Command(IDM_SELECT_ALL);
+    window.Fill(0, L"L\u00E9a");
+    ASSERT_TRUE(WaitFor([&] { return window.Status(0) == L"3\u00A0000 pages, 0 \u00E0 corriger, 3\u00A0000 "
+                                                         L"modifi\u00E9es"; }));
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications", 60000);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
+    window.Press(confirm, IDOK);
+    PostMessageW(window.List(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(window.List(), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"\u00C9criture arr\u00EAt\u00E9e : rien n'a \u00E9t\u00E9 "
+                                                         L"\u00E9crit."; }, 60000));
+    EXPECT_EQ(window.Status(0), L"3\u00A0000 pages, 0 \u00E0 corriger, 3\u00A0000 modifi\u00E9es");
+    EXPECT_TRUE(FilesUnder(site) == before);  // no page changed, no temporary left
+}
+
 }  // namespace
