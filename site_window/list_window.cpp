@@ -135,17 +135,30 @@ void ShowCounts() {
     SendMessageW(statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(counts.c_str()));
 }
 
-// Shows the model's view again, keeping the same pages selected and focused.
-void RefreshList() {
-    std::vector<bool> selected(model.PageCount(), false);
-    for (const std::size_t index : SelectedPages()) selected[index] = true;
-    const std::size_t focused = ModelIndexOfRow(ListView_GetNextItem(pagesList, -1, LVNI_FOCUSED));
+// The selected and focused pages, by model index, kept across a change of the model's view.
+struct KeptSelection {
+    std::vector<bool> selected;
+    std::size_t focused = static_cast<std::size_t>(-1);
+};
+
+// The pages selected now, read before the model's view changes the rows; the caller owns them.
+KeptSelection KeepSelection() {
+    KeptSelection kept;
+    kept.selected.assign(model.PageCount(), false);
+    for (const std::size_t index : SelectedPages()) kept.selected[index] = true;
+    kept.focused = ModelIndexOfRow(ListView_GetNextItem(pagesList, -1, LVNI_FOCUSED));
+    return kept;
+}
+
+// Shows the model's view again with the kept pages selected and focused (none kept: none selected).
+void RefreshList(const KeptSelection& kept) {
     const std::vector<std::size_t>& visible = model.Visible();
     ListView_SetItemState(pagesList, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(pagesList, static_cast<int>(visible.size()), LVSICF_NOSCROLL);
     for (std::size_t row = 0; row < visible.size(); ++row) {
-        UINT state = selected[visible[row]] ? LVIS_SELECTED : 0;
-        if (visible[row] == focused) state |= LVIS_FOCUSED;
+        const std::size_t index = visible[row];
+        UINT state = index < kept.selected.size() && kept.selected[index] ? LVIS_SELECTED : 0;
+        if (index == kept.focused) state |= LVIS_FOCUSED;
         if (state != 0) ListView_SetItemState(pagesList, static_cast<int>(row), state, LVIS_SELECTED | LVIS_FOCUSED);
     }
     InvalidateRect(pagesList, nullptr, FALSE);
@@ -330,7 +343,7 @@ void OpenFolder(const std::wstring& folder) {
     siteFolder = folder;
     work = Work::Reading;
     model.Load({});
-    RefreshList();
+    RefreshList(KeptSelection());
     ShowCaption();
     ShowActivity(L"Lecture : recherche des pages\u2026");
 }
@@ -372,8 +385,9 @@ void ImportTableCommand(HWND hwnd) {
                             WideFromUtf8(imported.fatal));
         return;
     }
+    const KeptSelection kept = KeepSelection();
     model.EditMany(imported.edits);
-    RefreshList();
+    RefreshList(kept);
     const std::wstring summary = L"Tableau import\u00E9 : " + Counted(imported.edits.size(), L"ligne reprise",
                                                                         L"lignes reprises") +
                                  L", " + Counted(model.Count(SiteFilter::Edited), L"page modifi\u00E9e",
@@ -440,9 +454,10 @@ void EditPageCommand(HWND hwnd) {
     }
     PageForm form = model.Form(index);
     if (!EditPageInForm(hwnd, page.page, form)) return;
+    const KeptSelection kept = KeepSelection();
     ShowActivity(model.Edit(index, form) ? L"Page modifi\u00E9e : " + WideFromUtf8(page.page)
                                          : L"Aucune valeur de la page n'a chang\u00E9.");
-    RefreshList();
+    RefreshList(kept);
 }
 
 // Édition > Remplir: one column set on every selected page, one undo step.
@@ -457,10 +472,15 @@ void FillCommand(HWND hwnd) {
     FillColumn column = FillColumn::Author;
     PageForm values;
     if (!AskFill(hwnd, pages.size(), column, values)) return;
-    ShowActivity(model.Fill(pages, column, values) ? L"Colonne remplie."
-                                                   : L"Aucune valeur n'a chang\u00E9 (les pages refus\u00E9es ne "
-                                                     L"sont pas modifi\u00E9es).");
-    RefreshList();
+    // The model leaves refused pages as they are: the status bar says how many.
+    std::size_t refused = 0;
+    for (const std::size_t index : pages) refused += model.State(index) == PageState::Refused ? 1 : 0;
+    const KeptSelection kept = KeepSelection();
+    std::wstring said = model.Fill(pages, column, values) ? L"Colonne remplie." : L"Aucune valeur n'a chang\u00E9.";
+    if (refused == 1) said += L" 1 page refus\u00E9e laiss\u00E9e telle quelle.";
+    if (refused > 1) said += L" " + FrenchNumber(refused) + L" pages refus\u00E9es laiss\u00E9es telles quelles.";
+    ShowActivity(said);
+    RefreshList(kept);
 }
 
 // Édition > Annuler: the search box's own typing when it has the focus, else the last edit of the pages.
@@ -471,13 +491,14 @@ void UndoCommand(HWND hwnd) {
         return;
     }
     if (RefuseWhileWorking()) return;
+    const KeptSelection kept = KeepSelection();
     if (!model.Undo()) {
         MessageBeep(MB_ICONWARNING);
         ShowActivity(L"Rien \u00E0 annuler.");
         return;
     }
     ShowActivity(L"Derni\u00E8re modification annul\u00E9e.");
-    RefreshList();
+    RefreshList(kept);
 }
 
 // Édition > Tout sélectionner: the search box's text when it has the focus, else every row.
@@ -686,9 +707,10 @@ void SortByColumn(int column) {
     const auto clicked = static_cast<SiteColumn>(column);
     sortAscending = clicked == sortColumn ? !sortAscending : true;
     sortColumn = clicked;
+    const KeptSelection kept = KeepSelection();
     model.SetSort(sortColumn, sortAscending);
     ShowSortArrow();
-    RefreshList();
+    RefreshList(kept);
 }
 
 // The list's notifications: texts, colours, sorting, opening a page.
@@ -712,6 +734,7 @@ LRESULT AnswerListNotification(HWND hwnd, NMHDR* header) {
 
 // The filter combo or the search box changed: the list shows the pages they let through.
 void AnswerViewChange(HWND hwnd, int id) {
+    const KeptSelection kept = KeepSelection();
     if (id == IDC_FILTER) {
         const LRESULT chosen = SendDlgItemMessageW(hwnd, IDC_FILTER, CB_GETCURSEL, 0, 0);
         if (chosen < 0 || chosen >= static_cast<LRESULT>(kSiteFilterCount)) return;
@@ -719,7 +742,7 @@ void AnswerViewChange(HWND hwnd, int id) {
     } else {
         model.SetSearch(Utf8FromWide(ControlText(hwnd, IDC_SEARCH)));
     }
-    RefreshList();
+    RefreshList(kept);
 }
 
 // The worker's count of pages, in the activity part of the status bar.
@@ -735,7 +758,7 @@ void ShowProgress() {
 void TakeReading(HWND hwnd, std::unique_ptr<SiteReading> reading) {
     work = Work::None;
     model.Load(std::move(reading->pages));
-    RefreshList();
+    RefreshList(KeptSelection());
     ShowActivity(reading->stopped ? L"Lecture arr\u00EAt\u00E9e : " + Counted(model.PageCount(), L"page lue",
                                                                               L"pages lues") + L"."
                                   : L"");
@@ -772,8 +795,9 @@ void TakePlan(HWND hwnd, std::unique_ptr<EditsPlan> plan) {
 // A writing finished: the pages read again replace theirs; failures are shown; a pending close or open goes on.
 void TakeWriting(HWND hwnd, std::unique_ptr<WritingDone> done) {
     work = Work::None;
+    const KeptSelection kept = KeepSelection();
     model.Applied(std::move(done->readAgain.pages));
-    RefreshList();
+    RefreshList(kept);
     const WriteOutcome& outcome = done->written.outcome;
     if (outcome.stopped && outcome.beforeRename) {
         ShowActivity(L"\u00C9criture arr\u00EAt\u00E9e : rien n'a \u00E9t\u00E9 \u00E9crit.");

@@ -325,3 +325,12 @@ std::vector<std::wstring> SiteWindow::ListBoxLines(HWND dialog, int id) const {
     }
     return lines;
 }
+
+std::vector<int> SiteWindow::SelectedRows() const {
+    std::vector<int> rows;
+    for (auto row = static_cast<int>(SendMessageW(List(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+         row >= 0; row = static_cast<int>(SendMessageW(List(), LVM_GETNEXTITEM, row, LVNI_SELECTED))) {
+        rows.push_back(row);
+    }
+    return rows;
+}

@@ -65,6 +65,8 @@ public:
     std::vector<std::wstring> Column(int column) const;
     // A part of the status bar: 0 the counts, 1 the activity.
     std::wstring Status(int part) const;
+    // The selected rows, in order.
+    std::vector<int> SelectedRows() const;
     // Selects exactly these rows, the first one focused.
     void Select(const std::vector<int>& rows) const;
     // Clicks a column's header with the mouse's messages.

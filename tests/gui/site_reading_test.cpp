@@ -14,6 +14,13 @@ namespace {
 constexpr int kPages = 6000;
 const std::wstring kOfAllPages = L" / 6\u00A0000 pages";
 
+// The pages read that the status bar's "Lecture : N / 6 000 pages" counts; -1 when it says something else.
+int PagesRead(std::wstring status) {
+    if (status.rfind(L"Lecture : ", 0) != 0 || status.find(kOfAllPages) == std::wstring::npos) return -1;
+    status.erase(std::remove(status.begin(), status.end(), L'\u00A0'), status.end());
+    return std::stoi(status.substr(std::wstring(L"Lecture : ").size()));
+}
+
 TEST(SiteWindowReading, CountsThePagesKeepsAnsweringAndEscapeStops) {
     const std::string site = MakeTempFolder("zelvoria-large");
     for (int i = 0; i < kPages; ++i) {
@@ -22,7 +29,8 @@ TEST(SiteWindowReading, CountsThePagesKeepsAnsweringAndEscapeStops) {
     }
     SiteWindow window;
     ASSERT_TRUE(window.Start(site));
-    ASSERT_TRUE(WaitFor([&] { return window.Status(1).find(kOfAllPages) != std::wstring::npos; }, 30000));
+    // "Lecture : N / 6 000 pages", N counting up; Échap comes once a few pages are read, long before the end.
+    ASSERT_TRUE(WaitFor([&] { return PagesRead(window.Status(1)) >= 100; }, 30000)) << window.Status(1).size();
     const std::wstring progress = window.Status(1);
     EXPECT_EQ(progress.rfind(L"Lecture : ", 0), 0u);
     EXPECT_EQ(progress.substr(progress.size() - kOfAllPages.size()), kOfAllPages);
@@ -37,7 +45,7 @@ TEST(SiteWindowReading, CountsThePagesKeepsAnsweringAndEscapeStops) {
     ASSERT_TRUE(WaitFor([&] { return window.Status(1).rfind(L"Lecture arr\u00EAt\u00E9e : ", 0) == 0; }, 30000))
         << window.RowCount();
     const int rows = window.RowCount();
-    EXPECT_GT(rows, 0);
+    EXPECT_GE(rows, 100);
     EXPECT_LT(rows, kPages);
     std::wstring counts = window.Status(0);  // the pages read, thousands apart
     counts.erase(std::remove(counts.begin(), counts.end(), L'\u00A0'), counts.end());

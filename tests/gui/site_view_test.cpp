@@ -29,11 +29,13 @@ protected:
     SiteWindow window;
 };
 
-TEST_F(SiteWindowView, HeaderClicksSortByTheColumnThenReverse) {
+TEST_F(SiteWindowView, HeaderClicksSortByTheColumnThenReverseAndKeepTheSelectedPages) {
+    window.Select({2, 4});  // contact.htm, recettes/page2.htm
     window.ClickHeader(1);  // Titre: case set aside, equal titles in page order
     EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"casse.htm", L"index.html", L"ancien.htm", L"contact.htm",
                                                            L"recettes/page2.htm", L"recettes/soupe.htm",
                                                            L"recettes/tarte.htm", L"recettes/page10.htm"}));
+    EXPECT_EQ(window.SelectedRows(), (std::vector<int>{3, 4}));  // the same pages, in their new rows
     window.ClickHeader(1);
     EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"recettes/page10.htm", L"recettes/soupe.htm",
                                                            L"recettes/tarte.htm", L"recettes/page2.htm",
