@@ -1,10 +1,15 @@
-// ZelvoriaSite.exe opens the folder named on its command line: the list shows
-// extraire's rows, and the table it exports is extraire's, byte for byte.
+// ZelvoriaSite.exe opens the folder named on its command line (the list shows
+// extraire's rows, and the table it exports is extraire's, byte for byte) or
+// picked in the system's dialog; started again, it opens the last site where
+// the window was left.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "site_driver.h"
+
+#include <commctrl.h>  // after <windows.h>, which site_driver.h brings
+
 #include "site_resource.h"
 
 namespace {
@@ -33,7 +38,7 @@ TEST(SiteWindowOpening, ShowsExtrairesRowsForTheFolderOnTheCommandLine) {
     EXPECT_TRUE(window.app.OtherDialogs().empty());
 }
 
-TEST(SiteWindowOpening, OpenPicksAFolderInTheSystemsDialogAndThatSiteOpensAgainAtStart) {
+TEST(SiteWindowOpening, OpenPicksAFolderInTheSystemsDialogAndThatSiteOpensAgainAtStartAsItWasLeft) {
     const std::string other = MakeStampedSite();
     ASSERT_FALSE(other.empty());
     {
@@ -48,13 +53,23 @@ TEST(SiteWindowOpening, OpenPicksAFolderInTheSystemsDialogAndThatSiteOpensAgainA
         window.Press(picker, IDOK);
         ASSERT_TRUE(window.WaitForRows(4));
         EXPECT_EQ(WideText(window.app.main), L"Zelvoria Site :: site");
+        SetWindowPos(window.app.main, nullptr, 40, 50, 900, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(window.List(), LVM_SETCOLUMNWIDTH, 1, 333);
         PostMessageW(window.app.main, WM_CLOSE, 0, 0);  // nothing edited: no question
         ASSERT_EQ(window.app.WaitForExit(), 0u);
     }
+    // Started with no folder: the last site, where the window was, with its columns as they were.
     SiteWindow again;
     ASSERT_TRUE(again.Start(""));
     ASSERT_TRUE(again.WaitForRows(4));
     EXPECT_EQ(WideText(again.app.main), L"Zelvoria Site :: site");
+    RECT placed{};
+    GetWindowRect(again.app.main, &placed);
+    EXPECT_EQ(placed.left, 40);
+    EXPECT_EQ(placed.top, 50);
+    EXPECT_EQ(placed.right - placed.left, 900);
+    EXPECT_EQ(placed.bottom - placed.top, 500);
+    EXPECT_EQ(SendMessageW(again.List(), LVM_GETCOLUMNWIDTH, 1, 0), 333);
 }
 
 }  // namespace
