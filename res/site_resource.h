@@ -29,6 +29,7 @@
 #define IDM_APPLY 210
 #define IDM_STOP 211
 #define IDM_ABOUT 212
+#define IDM_HELP 213
 
 // Controls of the list window
 #define IDC_FILTER 300

@@ -13,7 +13,7 @@ menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelv
 fail() { echo "installer: $*" >&2; exit 1; }
 
 wine "$installer" /S
-for file in Zelvoria.exe ZelvoriaSite.exe mise-a-jour.exe zelvoria-lot.exe aide.htm fenetre-principale.png Uninstall.exe; do
+for file in Zelvoria.exe ZelvoriaSite.exe mise-a-jour.exe zelvoria-lot.exe aide.htm fenetre-principale.png fenetre-site.png Uninstall.exe; do
   [ -f "$folder/$file" ] || fail "$file was not installed"
 done
 shortcut="$menu/Zelvoria.lnk"

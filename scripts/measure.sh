@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Prints the performance figures: the meta block benchmark (native), start-up
-# and Generate round trip under Wine, the stripped exe sizes, and zelvoria-lot
-# on a generated site of 10,000 pages (then 40,000 for its memory).
+# and Generate round trip under Wine, the stripped exe sizes, zelvoria-lot
+# on a generated site of 10,000 pages (then 40,000 for its memory), and the
+# site window against zelvoria-lot.exe under Wine on the same sizes.
 # bash scripts/measure.sh quick: a short benchmark run, for the test command
 # (which only checks that the script still runs to the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh native bench_meta_block zelvoria-lot
-bash scripts/build.sh cross measure_gui
+bash scripts/build.sh cross measure_gui measure_site
 
 echo "== meta block"
 if [ "${1:-}" = quick ]; then
@@ -38,4 +39,12 @@ if [ "${1:-}" = quick ]; then
 else
   bash scripts/bench-lot.sh 10000 5
   bash scripts/bench-lot.sh 40000 1
+fi
+
+echo "== ZelvoriaSite.exe against zelvoria-lot.exe, under Wine"
+if [ "${1:-}" = quick ]; then
+  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 200 --repeats 1
+else
+  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 10000 --repeats 3
+  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 40000 --repeats 1
 fi

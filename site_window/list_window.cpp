@@ -542,9 +542,20 @@ void AboutCommand(HWND hwnd) {
                 L"\u00C0 propos de Zelvoria Site", MB_OK | MB_ICONINFORMATION);
 }
 
+// ? > Aide: the help page installed beside the program (never one from the current folder), in the browser.
+void HelpCommand(HWND hwnd) {
+    wchar_t exe[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const std::wstring page =
+        length == 0 || length >= MAX_PATH ? std::wstring() : (fs::path(exe).parent_path() / L"aide.htm").wstring();
+    const auto opened = page.empty() ? 0 : reinterpret_cast<INT_PTR>(ShellExecuteW(hwnd, nullptr, page.c_str(),
+                                                                                      nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened <= 32) ShowError(hwnd, L"L'aide ne s'ouvre pas :\n" + page);
+}
+
 using CommandAction = void (*)(HWND);
 constexpr int kFirstCommand = IDM_OPEN_SITE;
-constexpr int kLastCommand = IDM_ABOUT;
+constexpr int kLastCommand = IDM_HELP;
 
 // Every command of the list window, indexed by identifier - kFirstCommand.
 constexpr std::array<CommandAction, kLastCommand - kFirstCommand + 1> MakeCommandTable() {
@@ -562,6 +573,7 @@ constexpr std::array<CommandAction, kLastCommand - kFirstCommand + 1> MakeComman
     table[IDM_APPLY - kFirstCommand] = ApplyCommand;
     table[IDM_STOP - kFirstCommand] = StopCommand;
     table[IDM_ABOUT - kFirstCommand] = AboutCommand;
+    table[IDM_HELP - kFirstCommand] = HelpCommand;
     return table;
 }
 constexpr auto kCommandTable = MakeCommandTable();

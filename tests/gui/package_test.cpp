@@ -59,7 +59,7 @@ protected:
 TEST_F(Package, UnpacksIntoOneFolderNamedAfterTheVersion) {
     EXPECT_EQ(FolderEntries(unpacked), std::vector<std::string>{std::string(kPackageFolder) + "\\"});
     for (const char* file : {"Zelvoria.exe", "ZelvoriaSite.exe", "mise-a-jour.exe", "zelvoria-lot.exe", "aide.htm",
-                             "fenetre-principale.png"}) {
+                             "fenetre-principale.png", "fenetre-site.png"}) {
         const DWORD attributes = GetFileAttributesA((folder + file).c_str());
         EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) << file;
     }

@@ -1,5 +1,6 @@
 // Fichier > Rapport du site writes the audit as an HTML page where the user
-// says, then opens it with the program the system has for it.
+// says, then opens it with the program the system has for it; F1 opens the
+// help page beside the program the same way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +26,20 @@ TEST(SiteWindowReport, WritesTheAuditPageAndOpensIt) {
     const std::string report = ReadFileBytes(folder + "rapport.htm");
     EXPECT_NE(report.find("8 pages"), std::string::npos);
     EXPECT_NE(report.find("contact.htm"), std::string::npos);
+    EXPECT_TRUE(window.app.OtherDialogs().empty());
+}
+
+TEST(SiteWindowHelp, F1OpensTheHelpPageBesideTheProgram) {
+    const MarkerFile marker(MakeTempFolder("zelvoria-help") + "ouvert.txt");
+    const RegistryValueOverride htm(".htm", "htmlfile");
+    const RegistryValueOverride open("htmlfile\\shell\\open\\command",
+                                     "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\"");
+    SiteWindow window;
+    ASSERT_TRUE(window.Start(MakeSampleSite()));
+    PostMessageW(window.List(), WM_KEYDOWN, VK_F1, 0x003B0001);
+    PostMessageW(window.List(), WM_KEYUP, VK_F1, 0xC03B0001);
+    const std::string opened = LowerCase(marker.WaitForContents());
+    EXPECT_NE(opened.find(LowerCase(" " + ProgramFolder() + "aide.htm\n")), std::string::npos) << opened;
     EXPECT_TRUE(window.app.OtherDialogs().empty());
 }
 

@@ -1,6 +1,7 @@
 // The list's view of the site: a header click sorts (again: reversed), the
 // filter and the search box keep the pages they match, and problem cells are
-// coloured (the screenshot of the window is left in the bin folder).
+// coloured as the help page's legend says (the screenshot of the window is left
+// in the bin folder).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,16 @@ COLORREF CellColour(const SiteWindow& window, int row, int column) {
     const COLORREF colour = GetPixel(screen, cell.left + 3, (cell.top + cell.bottom) / 2);
     ReleaseDC(nullptr, screen);
     return colour;
+}
+
+// The colour the help page's legend gives a kind of problem, from its cell <td style="background: #RRGGBB">name</td>.
+COLORREF LegendColour(const std::string& help, const std::string& name) {
+    const std::string mark = "<td style=\"background: #";
+    const std::size_t named = help.find("\">" + name + "</td>");
+    const std::size_t start = named == std::string::npos ? std::string::npos : help.rfind(mark, named);
+    if (start == std::string::npos || start + mark.size() + 6 != named) return CLR_INVALID;
+    const unsigned long rgb = std::stoul(help.substr(start + mark.size(), 6), nullptr, 16);
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 class SiteWindowView : public ::testing::Test {
@@ -75,13 +86,16 @@ TEST_F(SiteWindowView, FilterAndSearchKeepTheMatchingPages) {
     EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 0 modifi\u00E9e");  // the whole site's counts
 }
 
-TEST_F(SiteWindowView, ProblemCellsAreColouredByTheirProblem) {
+TEST_F(SiteWindowView, ProblemCellsAreColouredAsTheHelpPageSays) {
     SaveWindowPicture(window.app.main, ProgramFolder() + "site-window.bmp");
-    EXPECT_EQ(CellColour(window, 2, 3), RGB(255, 196, 196));  // contact.htm: no description
-    EXPECT_EQ(CellColour(window, 5, 2), RGB(255, 240, 150));  // recettes/page10.htm: title too wide
-    EXPECT_EQ(CellColour(window, 6, 1), RGB(200, 222, 255));  // recettes/soupe.htm: shared title
-    EXPECT_EQ(CellColour(window, 4, 5), RGB(255, 196, 196));  // recettes/page2.htm: no keywords
-    EXPECT_EQ(CellColour(window, 1, 6), RGB(210, 210, 210));  // casse.htm: refused
+    const std::string help = ReadFileBytes(ProgramFolder() + "aide.htm");
+    const COLORREF missing = LegendColour(help, "Manquant");
+    ASSERT_NE(missing, CLR_INVALID);
+    EXPECT_EQ(CellColour(window, 2, 3), missing);                                   // contact.htm: no description
+    EXPECT_EQ(CellColour(window, 5, 2), LegendColour(help, "Trop large"));          // recettes/page10.htm: title too wide
+    EXPECT_EQ(CellColour(window, 6, 1), LegendColour(help, "Partag\xE9"));          // recettes/soupe.htm: shared title
+    EXPECT_EQ(CellColour(window, 4, 5), missing);                                   // recettes/page2.htm: no keywords
+    EXPECT_EQ(CellColour(window, 1, 6), LegendColour(help, "Refus\xE9"));           // casse.htm: refused
     EXPECT_EQ(CellColour(window, 3, 1), GetSysColor(COLOR_WINDOW));  // index.html: a good title
 }
 
