@@ -90,7 +90,9 @@ bool RemoveFile(const fs::path& path);
 // Creates a folder and its parents; false with a French reason.
 bool CreateFolders(const fs::path& folder, std::string& error);
 
-// Temporary files are named .zelvoria-<random>.tmp, so that a later run knows them.
+// A new temporary file's path beside target: .zelvoria-<random>.tmp, so that a later run knows it.
+fs::path TemporaryBeside(const fs::path& target);
+// Whether path names such a temporary file.
 bool IsTemporaryName(const fs::path& path);
 
 // A folder held by this process alone until released: one run at a time per

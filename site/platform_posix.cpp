@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <set>
 
 #include <dirent.h>
@@ -15,9 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr std::string_view kTemporaryPrefix = ".zelvoria-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // The system's reason for a failure, in French.
 std::string SystemReason(int code) {
@@ -43,13 +39,6 @@ std::string SystemReason(int code) {
     case EFBIG: return "fichier trop grand";
     default: return "erreur syst\xC3\xA8me " + std::to_string(code);
     }
-}
-
-fs::path TemporaryBeside(const fs::path& target) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(generator()));
-    return target.parent_path() / (std::string(kTemporaryPrefix) + name + std::string(kTemporarySuffix));
 }
 
 // The folder a path names for the system: "." for a bare name.
@@ -275,13 +264,6 @@ bool CreateFolders(const fs::path& folder, std::string& error) {
     fs::create_directories(folder, code);
     if (code) error = SystemReason(code.value());
     return !code;
-}
-
-bool IsTemporaryName(const fs::path& path) {
-    const std::string name = path.filename().string();
-    return name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
-           name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) == 0 &&
-           name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0;
 }
 
 FolderLock::~FolderLock() { Release(); }

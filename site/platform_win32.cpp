@@ -2,7 +2,6 @@
 #include "platform.h"
 
 #include <cstdio>
-#include <random>
 
 #include <windows.h>
 #include <fcntl.h>
@@ -11,8 +10,6 @@
 
 namespace {
 
-constexpr std::wstring_view kTemporaryPrefix = L".zelvoria-";
-constexpr std::wstring_view kTemporarySuffix = L".tmp";
 // The lock file of a site: opened without sharing, deleted when closed.
 constexpr wchar_t kLockName[] = L".zelvoria-verrou";
 
@@ -55,13 +52,6 @@ std::string Utf8FromWide(std::wstring_view text) {
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
-}
-
-fs::path TemporaryBeside(const fs::path& target) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    wchar_t name[32];
-    std::swprintf(name, 32, L"%016llx", static_cast<unsigned long long>(generator()));
-    return target.parent_path() / (std::wstring(kTemporaryPrefix) + name + std::wstring(kTemporarySuffix));
 }
 
 // A handle on a file or folder that reads nothing of it: for its final path and identity.
@@ -325,13 +315,6 @@ bool CreateFolders(const fs::path& folder, std::string& error) {
     if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
     error = LastReason();
     return false;
-}
-
-bool IsTemporaryName(const fs::path& path) {
-    const std::wstring name = path.filename().native();
-    return name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
-           name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) == 0 &&
-           name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0;
 }
 
 FolderLock::~FolderLock() { Release(); }

@@ -14,6 +14,10 @@ std::atomic<bool> stopAsked{false};
 std::atomic<bool> progressPosted{false};
 std::atomic<std::size_t> progressDone{0};
 std::atomic<std::size_t> progressTotal{0};
+// When the worker last posted its progress: a tenth of a second between two is plenty for the eye, and a message
+// per page would keep the window's thread and the system busy redrawing the status bar.
+std::atomic<ULONGLONG> progressPostedAt{0};
+constexpr ULONGLONG kProgressEveryMs = 100;
 
 // The events a work reports through: progress posted to window (one message waiting at most), stops from the flag.
 SiteEvents EventsFor(HWND window) {
@@ -21,7 +25,10 @@ SiteEvents EventsFor(HWND window) {
     events.progress = [window](std::size_t done, std::size_t total) {
         progressDone = done;
         progressTotal = total;
-        if (!progressPosted.exchange(true)) PostMessageW(window, kWorkProgress, 0, 0);
+        const ULONGLONG now = GetTickCount64();
+        if (now - progressPostedAt < kProgressEveryMs || progressPosted.exchange(true)) return;
+        progressPostedAt = now;
+        PostMessageW(window, kWorkProgress, 0, 0);
     };
     events.stopRequested = [] { return stopAsked.load(); };
     return events;
@@ -41,6 +48,7 @@ bool Start(HWND window, UINT doneMessage, Work work) {
     if (worker.joinable()) worker.join();
     stopAsked = false;
     progressPosted = false;
+    progressPostedAt = 0;
     progressDone = 0;
     progressTotal = 0;
     running = true;
