@@ -8,6 +8,7 @@
 //   TABLE  a table with new values for every page
 //   WORK   holds lot-N and window-N, copies of SITE for the Nth apply of each program
 #include <windows.h>
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -50,12 +51,21 @@ double PeakMegabytes(HANDLE process) {
 double TimeLot(const std::string& arguments, const std::string& folder) {
     const std::string exe = ProgramFolder() + "zelvoria-lot.exe";
     std::string commandLine = "\"" + exe + "\" " + arguments;
+    // Its messages go to a file, as a user's redirection would: a console under Wine takes longer than the work.
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE output = CreateFileA((folder + "zelvoria-lot.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
     PROCESS_INFORMATION process{};
     const LARGE_INTEGER start = Now();
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        folder.c_str(), &startup, &process)) {
+    const BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        folder.c_str(), &startup, &process);
+    CloseHandle(output);
+    if (!started) {
         std::printf("  zelvoria-lot.exe does not start: error %lu\n", GetLastError());
         return -1;
     }
@@ -146,6 +156,11 @@ int main(int argc, char** argv) {
         if (lot < 0 || shown < 0) return 1;
         lotReading.push_back(lot);
         windowReading.push_back(shown);
+        // Used as a person would: sorted by title, the last row brought into view, one filter, then all again.
+        window.ClickHeader(1);
+        SendMessageW(window.List(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(pages - 1), FALSE);
+        window.ChooseFilter(1);
+        window.ChooseFilter(0);
         peakAfterReading = std::max(peakAfterReading, PeakMegabytes(window.app.process.hProcess));
     }
     PrintRatio("start to last row shown / extraire", windowReading, lotReading, 1.5);
@@ -178,8 +193,9 @@ int main(int argc, char** argv) {
         Sleep(1000);
         idlePeak = PeakMegabytes(idle.app.process.hProcess);
     }
-    std::printf("window's peak working set with %d pages: %.1f MB read, %.1f MB read, edited and applied "
-                "(goal: under 100 MB); with no site open: %.1f MB\n",
+    std::printf("window's peak working set with %d pages: %.1f MB once read, sorted, scrolled and filtered (goal: "
+                "under 100 MB); %.1f MB once the table is imported into every page and applied; %.1f MB with no site "
+                "open\n",
                 pages, peakAfterReading, peak, idlePeak);
     return 0;
 }

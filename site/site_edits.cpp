@@ -85,6 +85,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
         }
         plan.pages.push_back(std::move(planned));
     }
+    std::vector<PageEdit>().swap(edits);  // their values are in plan.rows now: the emptied copies go too
     const RowSource rows = RowsOf(plan.rows);
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
