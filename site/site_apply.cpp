@@ -92,7 +92,6 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
             }
             break;
         }
-        planned.result.page.clear();
         if (onPage) onPage(planned);
     });
     return plan;

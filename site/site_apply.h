@@ -42,7 +42,7 @@ std::string SiteBusyMessage();
 struct PagePlanned {
     const PageRow* row = nullptr;
     std::string shown;          // the page as messages name it
-    StampResult result;         // outcome, problems, tags taken over; the new bytes are not kept here
+    StampResult result;         // outcome, problems, tags taken over; the new bytes, only while onPage runs
 };
 
 // A page that could not be written, and why (French).

@@ -8,6 +8,17 @@
 
 namespace {
 
+// A page of the model as extraire reads it from its bytes.
+SitePage PageOf(const std::string& name, const ExtractedPage& extracted) {
+    SitePage page;
+    page.page = name;
+    page.form = extracted.form;  // copied, so that each text holds no spare room
+    page.problems = extracted.problems;
+    page.hasBlock = extracted.fromBlock;
+    page.titleFromElement = extracted.titleFromElement;
+    return page;
+}
+
 // Reads the walk's pages into reading as extraire reads them, recording a stop.
 void ReadInto(const SiteFolder& site, const SiteWalk& walk, const SiteEvents& events, SiteReading& reading) {
     ReadSitePages(
@@ -18,13 +29,7 @@ void ReadInto(const SiteFolder& site, const SiteWalk& walk, const SiteEvents& ev
                                         " (un lien) : une seule ligne, sous ce premier nom");
                 return;
             }
-            SitePage page;
-            page.page = read.page;
-            page.form = read.extracted.form;  // copied, so that each text holds no spare room
-            page.problems = read.extracted.problems;
-            page.hasBlock = read.extracted.fromBlock;
-            page.titleFromElement = read.extracted.titleFromElement;
-            reading.pages.push_back(std::move(page));
+            reading.pages.push_back(PageOf(read.page, read.extracted));
         },
         events);
 }
@@ -87,43 +92,74 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
     }
     std::vector<PageEdit>().swap(edits);  // their values are in plan.rows now: the emptied copies go too
     const RowSource rows = RowsOf(plan.rows);
+    plan.lock = std::make_unique<SiteLock>();
+    bool busy = false;
+    std::string error;
+    if (plan.lock->Take(site, busy, error)) {
+        RemoveLeftoverTemporaries(FoldersOfRows(site, rows));
+        plan.changes = std::make_unique<ChangeSet>();
+    } else {
+        plan.blocked = busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error;
+        plan.lock.reset();
+    }
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
         [&plan, &pageOfRow](const PagePlanned& planned) {
             const auto row = static_cast<std::size_t>(planned.row - plan.rows.data());
-            plan.pages[pageOfRow[row]].result = planned.result;
+            PlannedEdit& edit = plan.pages[pageOfRow[row]];
+            edit.result.outcome = planned.result.outcome;
+            edit.result.problems = planned.result.problems;
+            edit.result.removed = planned.result.removed;
+            edit.result.warnings = planned.result.warnings;
+            edit.result.titleChange = planned.result.titleChange;
             if (planned.result.outcome == StampOutcome::Refused) ++plan.refused;
+            // The new bytes as the model will read them once they are in place: no reading again from disk.
+            if (!planned.result.page.empty()) plan.staged.push_back(PageOf(planned.row->page, ExtractPage(planned.result.page)));
         },
-        events);
+        events, plan.changes.get());
     plan.stopped = plan.plan.stopped;
+    if (!plan.plan.stagingFailures.empty() && plan.blocked.empty()) {
+        const WriteFailure& failure = plan.plan.stagingFailures.front();
+        plan.blocked = failure.shown + " : " + failure.reason;
+    }
+    if (!plan.MayWrite()) {
+        plan.changes.reset();  // removes what was staged
+        plan.lock.reset();
+        std::vector<SitePage>().swap(plan.staged);
+    }
     return plan;
 }
 
 EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvents& events) {
     EditsWritten written;
     if (!plan.MayWrite()) {
-        written.outcome.failures.push_back({site.shown, "des pages sont refus\xC3\xA9" "es ou le plan est incomplet : "
-                                                        "rien n'est \xC3\xA9" "crit"});
-        return written;
-    }
-    SiteLock lock;
-    bool busy = false;
-    std::string error;
-    if (!lock.Take(site, busy, error)) {
         written.outcome.failures.push_back(
-            {site.shown, busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error});
+            {site.shown, !plan.blocked.empty() ? plan.blocked
+                                               : "des pages sont refus\xC3\xA9" "es ou le plan est incomplet : "
+                                                 "rien n'est \xC3\xA9" "crit"});
         return written;
     }
     const RowSource rows = RowsOf(plan.rows);
-    RemoveLeftoverTemporaries(FoldersOfRows(site, rows));
-    written.outcome = WritePlan(site, rows, plan.plan, events);
-    const WriteOutcome& outcome = written.outcome;
-    if (outcome.beforeRename && (outcome.stopped || !outcome.failures.empty())) return written;
-    // Every planned page holds its edit now, but those whose rename failed.
+    bool beforeRename = true;
+    const std::vector<ChangeSet::Failure> failures = plan.changes->Commit(beforeRename, events.stopRequested);
+    plan.changes.reset();
+    plan.lock.reset();
+    WriteOutcome& outcome = written.outcome;
+    outcome.beforeRename = beforeRename;
+    outcome.stopped = beforeRename && failures.empty();
+    outcome.failures = NameFailures(site, rows, plan.plan, failures);
+    if (beforeRename) return written;
+    // Every staged page holds its edit now, but those whose rename failed; those already right were not written.
     std::unordered_set<std::string> failed;
     for (const WriteFailure& failure : outcome.failures) failed.insert(failure.shown);
+    for (SitePage& page : plan.staged) {
+        if (failed.count(ShownPath(site, page.page)) == 0) written.written.push_back(std::move(page));
+    }
+    outcome.written = written.written.size();
+    std::unordered_set<std::string> writtenPages;
+    for (const PlannedWrite& write : plan.plan.writes) writtenPages.insert(plan.rows[write.row].page);
     for (const PageRow& row : plan.rows) {
-        if (failed.count(ShownPath(site, row.page)) == 0) written.pagesToReadAgain.push_back(row.page);
+        if (writtenPages.count(row.page) == 0) written.pagesToReadAgain.push_back(row.page);
     }
     return written;
 }

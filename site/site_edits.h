@@ -5,6 +5,7 @@
 #ifndef ZELVORIA_SITE_SITE_EDITS_H
 #define ZELVORIA_SITE_SITE_EDITS_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,28 +39,37 @@ struct PlannedEdit {
     StampResult result;     // outcome, problems (the table's checks or the page's), tags taken over, title change
 };
 
-// What applying the edits would do, page by page, before anything is written.
+// What applying the edits would do, page by page, before any page is replaced.
+// As appliquer does, each new page is staged beside its own as it is planned
+// (each page read and stamped once), under the site's lock, which the plan
+// holds until it is written or dropped; dropped, it removes what it staged.
 struct EditsPlan {
     std::vector<PlannedEdit> pages;  // every edited page, in model order
     std::vector<PageRow> rows;       // the edits that pass the table's checks, handed to the site library
     SitePlan plan;
     std::size_t refused = 0;         // pages refused by the table's checks or by the page itself
     bool stopped = false;
-    // Whether the plan may be written: nothing refused, not stopped.
-    bool MayWrite() const { return refused == 0 && !stopped; }
+    std::string blocked;             // why nothing can be written at all (the site held by another run...)
+    std::vector<SitePage> staged;    // each staged page as its new bytes read, for the model once it is written
+    std::unique_ptr<SiteLock> lock;
+    std::unique_ptr<ChangeSet> changes;
+    // Whether the plan may be written: nothing refused or blocked, not stopped.
+    bool MayWrite() const { return refused == 0 && !stopped && blocked.empty() && changes != nullptr; }
 };
 
-// Plans the edits (Edits() of the model) with the site library; nothing is written. The caller owns the result.
+// Plans the edits (Edits() of the model) with the site library, staging the new pages; no page is replaced.
+// The caller owns the result.
 EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const SiteEvents& events = {});
 
 // What a writing did, and which pages now hold their edits.
 struct EditsWritten {
     WriteOutcome outcome;                   // pages written, failures in French, stopped, nothing replaced
-    std::vector<std::string> pagesToReadAgain;  // written, or already right: read them again for Applied
+    std::vector<SitePage> written;          // the pages written, as their new bytes read: for Applied
+    std::vector<std::string> pagesToReadAgain;  // already right, so not written: read them again for Applied
 };
 
-// Writes a plan that may be written, all pages or none, under the site's lock; a stop before the
-// first rename writes nothing. The plan is spent. The caller owns the result.
+// Puts a plan that may be written in place: its staged pages take their pages' names, all or none;
+// a stop before the first rename replaces nothing. The plan is spent. The caller owns the result.
 EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvents& events = {});
 
 // The table extraire writes for the model's pages, edits included (UTF-8 with BOM, ';', CR LF); the caller owns it.

@@ -54,7 +54,14 @@ std::vector<std::wstring> PlanLines(const ConfirmRequest& request, PlanCounts& c
     return lines;
 }
 
-// Fills the summary, the list and the reason; with any refusal the write button stays off.
+// Turns the write button off and makes Annuler the default, focused.
+void KeepWriteOff(HWND hwnd) {
+    EnableWindow(GetDlgItem(hwnd, IDOK), FALSE);
+    SendMessageW(hwnd, DM_SETDEFID, IDCANCEL, 0);
+    SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd, IDCANCEL)), TRUE);
+}
+
+// Fills the summary, the list and the reason; with any refusal, or the site held elsewhere, the write button stays off.
 void InitConfirm(HWND hwnd, const ConfirmRequest& request) {
     const EditsPlan& plan = *request.plan;
     PlanCounts counts;
@@ -72,9 +79,10 @@ void InitConfirm(HWND hwnd, const ConfirmRequest& request) {
                                 : std::wstring(L"Une page est refus\u00E9e")) +
               L" : rien ne sera \u00E9crit tant que toutes ne passent pas (tout ou rien). Corrigez-les, ou annulez "
               L"leurs modifications.";
-        EnableWindow(GetDlgItem(hwnd, IDOK), FALSE);
-        SendMessageW(hwnd, DM_SETDEFID, IDCANCEL, 0);
-        SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd, IDCANCEL)), TRUE);
+        KeepWriteOff(hwnd);
+    } else if (!plan.blocked.empty()) {
+        why = L"Rien ne peut \u00EAtre \u00E9crit : " + WideFromUtf8(plan.blocked) + L".";
+        KeepWriteOff(hwnd);
     } else if (counts.toWrite == 0) {
         why = L"Toutes les pages sont d\u00E9j\u00E0 \u00E0 jour : aucune ne sera r\u00E9\u00E9crite.";
     } else {

@@ -79,7 +79,7 @@ COLORREF ProblemColour(CellProblem problem) {
 }
 
 // What the worker is doing for the window.
-enum class Work { None, Reading, Planning, Writing };
+enum class Work { None, Reading, Planning, Writing, Discarding };
 // What to do once the edits are written, when the user applied them on the way out.
 enum class AfterApply { Nothing, Close, OpenFolder };
 
@@ -792,7 +792,13 @@ void TakePlan(HWND hwnd, std::unique_ptr<EditsPlan> plan) {
         return;
     }
     if (!ConfirmApply(hwnd, *plan, model)) {
-        ShowActivity(L"Rien n'a \u00E9t\u00E9 \u00E9crit.");
+        if (StartDiscarding(hwnd, std::move(plan))) {
+            work = Work::Discarding;
+            ShowActivity(L"Rien n'a \u00E9t\u00E9 \u00E9crit : les pages pr\u00E9par\u00E9es sont retir\u00E9es\u2026");
+        } else {
+            plan.reset();  // here, then: slower, but nothing staged is left behind
+            ShowActivity(L"Rien n'a \u00E9t\u00E9 \u00E9crit.");
+        }
         return;
     }
     if (!StartWriting(hwnd, site, std::move(plan))) {
@@ -953,6 +959,10 @@ INT_PTR CALLBACK ListDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     case kWritingDone:
         TakeWriting(hwnd, TakeWorkResult<WritingDone>(lParam));
+        return TRUE;
+    case kDiscardDone:
+        work = Work::None;
+        ShowActivity(L"Rien n'a \u00E9t\u00E9 \u00E9crit.");
         return TRUE;
     case kWorkFailed:
         TakeFailure(hwnd, TakeWorkResult<std::string>(lParam));

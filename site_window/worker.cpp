@@ -109,9 +109,18 @@ bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::uniq
     return Start(window, kWritingDone, [site = std::move(site), plan = std::move(plan)](const SiteEvents& events) {
         auto done = std::make_unique<WritingDone>();
         done->written = WriteEdits(*site, *plan, events);
-        // The pages written are read again whatever is asked now: the model must say what the disk holds.
+        // The model must say what the disk holds: the pages written as their new bytes read, the pages
+        // already right read again whatever is asked now.
         done->readAgain = ReadPagesAgain(*site, done->written.pagesToReadAgain);
+        for (SitePage& page : done->written.written) done->readAgain.pages.push_back(std::move(page));
         return done;
+    });
+}
+
+bool StartDiscarding(HWND window, std::unique_ptr<EditsPlan> plan) {
+    return Start(window, kDiscardDone, [plan = std::move(plan)](const SiteEvents&) mutable {
+        plan.reset();
+        return std::unique_ptr<EditsPlan>();
     });
 }
 

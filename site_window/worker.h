@@ -20,6 +20,7 @@ enum WorkerMessage : UINT {
     kReadingDone,   // SiteReading
     kPlanningDone,  // EditsPlan
     kWritingDone,   // WritingDone
+    kDiscardDone,   // nothing: a plan not confirmed is gone, with the pages it staged
     kWorkFailed,    // std::string, the reason in French (UTF-8)
 };
 
@@ -33,6 +34,8 @@ struct WritingDone {
 bool StartReading(HWND window, std::shared_ptr<const SiteFolder> site);
 bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, std::vector<PageEdit> edits);
 bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::unique_ptr<EditsPlan> plan);
+// Drops a plan not confirmed on the worker: removing thousands of staged pages would hold the window up.
+bool StartDiscarding(HWND window, std::unique_ptr<EditsPlan> plan);
 
 // Whether a work runs now.
 bool WorkRunning();

@@ -494,32 +494,33 @@ TEST_F(SiteModelFiles, WritingChangesThePagesAndAppliedLeavesNoEdit) {
     EditThreePages();
     EditsPlan plan = Plan();
     ASSERT_TRUE(plan.MayWrite());
-    const EditsWritten written = WriteEdits(site_, plan);
+    EditsWritten written = WriteEdits(site_, plan);
     EXPECT_TRUE(written.outcome.failures.empty());
     EXPECT_EQ(written.outcome.written, 3u);
-    EXPECT_EQ(written.pagesToReadAgain, (Pages{"a/deux.htm", "a/un.htm", "index.html"}));
+    Pages writtenPages;
+    for (const SitePage& page : written.written) writtenPages.push_back(page.page);
+    EXPECT_EQ(writtenPages, (Pages{"a/deux.htm", "a/un.htm", "index.html"}));
+    EXPECT_TRUE(written.pagesToReadAgain.empty());
     const std::string page = ReadFile("index.html");
     EXPECT_NE(page.find("<title>Page index.html</title>"), std::string::npos);
     EXPECT_NE(page.find("content=\"index,follow,all\""), std::string::npos);
     EXPECT_EQ(page.find("noindex"), std::string::npos);
     EXPECT_NE(ReadFile("a/deux.htm").find("content=\"Description de Page a/deux.htm\""), std::string::npos);
 
-    SiteReading again = ReadPagesAgain(site_, written.pagesToReadAgain);
-    ASSERT_EQ(again.pages.size(), 3u);
-    model_.Applied(std::move(again.pages));
+    model_.Applied(std::move(written.written));
     EXPECT_TRUE(model_.Edits().empty());
     EXPECT_FALSE(model_.CanUndo());
     const std::size_t index = model_.Find("index.html");
     EXPECT_EQ(model_.State(index), PageState::UpToDate);
     EXPECT_EQ(model_.Form(index).title, "Page index.html");
     EXPECT_EQ(model_.Form(index).robots, RobotsChoice::AllPages);
-    // Read back, the site gives the table of the values applied.
+    // Read back from the disk, the site gives the table of the values applied, taken from the bytes staged.
     SiteModel fresh;
     fresh.Load(ReadSiteForModel(site_).pages);
     EXPECT_EQ(ExportTable(fresh), ExportTable(model_));
 }
 
-TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameOrABusySiteWritesNothing) {
+TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameACancelOrABusySiteWritesNothing) {
     LoadSite();
     EditThreePages();
     const std::string before = Snapshot();
@@ -527,15 +528,23 @@ TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameOrABusySiteWritesNothing) {
     ASSERT_TRUE(plan.MayWrite());
     int checks = 0;
     SiteEvents events;
-    // Asked once every page is staged: the last check, just before the first rename.
-    events.stopRequested = [&checks]() { return ++checks > 3; };
+    // The pages were staged while planning: the writing asks once, just before the first rename.
+    events.stopRequested = [&checks]() { return ++checks > 0; };
     const EditsWritten stopped = WriteEdits(site_, plan, events);
     EXPECT_TRUE(stopped.outcome.stopped);
     EXPECT_TRUE(stopped.outcome.beforeRename);
-    EXPECT_EQ(checks, 4);
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(stopped.written.empty());
     EXPECT_TRUE(stopped.pagesToReadAgain.empty());
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(model_.Edits().size(), 3u);
+
+    {
+        EditsPlan dropped = Plan();  // staged, then cancelled: its temporary files go with it
+        ASSERT_TRUE(dropped.MayWrite());
+        EXPECT_NE(Snapshot(), before);
+    }
+    EXPECT_EQ(Snapshot(), before);
 
     SiteLock other;
     bool busy = false;
