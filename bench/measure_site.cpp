@@ -92,8 +92,9 @@ double TimeWindowReading(SiteWindow& window, const std::string& site, int pages)
     return Seconds(start, Now());
 }
 
-// Imports table into the window, then times Site > Appliquer from the command to the pages written and read again.
-double TimeWindowApply(const SiteWindow& window, const std::string& table, int pages) {
+// Imports table into the window, then times Site > Appliquer from the command to the list showing the pages
+// written; toConfirm gets the part before the confirmation shows (reading, stamping and staging).
+double TimeWindowApply(const SiteWindow& window, const std::string& table, int pages, double& toConfirm) {
     window.Command(IDM_IMPORT_TABLE);
     if (!window.AnswerFileDialog(table)) return -1;
     const std::wstring edited = L" modifi\u00E9es";
@@ -110,6 +111,7 @@ double TimeWindowApply(const SiteWindow& window, const std::string& table, int p
         std::printf("  the apply cannot be confirmed\n");
         return -1;
     }
+    toConfirm = Seconds(start, Now());
     window.Press(confirm, IDOK);
     const std::wstring written = L" pages \u00E9crites.";
     if (!WaitFor([&] { const std::wstring s = window.Status(1);
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
     PrintRatio("start to last row shown / extraire", windowReading, lotReading, 1.5);
 
     // Applying the table to every page, each program on its own copy of the site.
-    std::vector<double> windowApply, lotApply;
+    std::vector<double> windowApply, windowToConfirm, lotApply;
     double peak = 0;
     for (int r = 0; r < repeats; ++r) {
         const std::string n = std::to_string(r);
@@ -176,7 +178,9 @@ int main(int argc, char** argv) {
         double lot = r % 2 == 0 ? lotRun() : 0;
         SiteWindow window;
         if (!window.Start(work + "window-" + n) || !window.WaitForRows(pages, 600000)) return 1;
-        const double applied = TimeWindowApply(window, table, pages);
+        double toConfirm = 0;
+        const double applied = TimeWindowApply(window, table, pages, toConfirm);
+        windowToConfirm.push_back(toConfirm);
         peak = std::max(peak, PeakMegabytes(window.app.process.hProcess));
         if (r % 2 == 1) lot = lotRun();
         if (lot < 0 || applied < 0) return 1;
@@ -184,6 +188,8 @@ int main(int argc, char** argv) {
         windowApply.push_back(applied);
     }
     PrintRatio("applying the table to every page / appliquer", windowApply, lotApply, 1.2);
+    std::printf("  the window's part until its confirmation shows (reading, stamping, staging): %.2f s\n",
+                Median(windowToConfirm));
 
     // With no folder and no remembered one, the window opens empty: Wine's and the program's own share.
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Dravenel\\Zelvoria Site");

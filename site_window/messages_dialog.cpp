@@ -39,11 +39,22 @@ INT_PTR CALLBACK MessagesDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 }  // namespace
 
 void FillListBox(HWND listBox, const std::vector<std::wstring>& lines) {
+    // A plan's list may hold tens of thousands of lines: room made once, no redrawing until the end, and only
+    // the lines long enough to be the widest measured.
+    std::size_t longest = 0;
+    std::size_t characters = 0;
+    for (const std::wstring& line : lines) {
+        longest = std::max(longest, line.size());
+        characters += line.size() + 1;
+    }
+    SendMessageW(listBox, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(listBox, LB_INITSTORAGE, lines.size(), characters * sizeof(wchar_t));
     HDC dc = GetDC(listBox);
     HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(listBox, WM_GETFONT, 0, 0)));
     LONG widest = 0;
     for (const std::wstring& line : lines) {
         SendMessageW(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        if (line.size() * 2 < longest) continue;  // with half the characters of the longest, not the widest here
         SIZE size{};
         GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
         widest = std::max(widest, size.cx);
@@ -51,6 +62,8 @@ void FillListBox(HWND listBox, const std::vector<std::wstring>& lines) {
     SelectObject(dc, previous);
     ReleaseDC(listBox, dc);
     SendMessageW(listBox, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+    SendMessageW(listBox, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(listBox, nullptr, TRUE);
 }
 
 void ShowMessageList(HWND owner, const std::wstring& caption, const std::wstring& intro,
