@@ -35,8 +35,9 @@ bool SiteLock::Take(const SiteFolder& site, bool& busy, std::string& error) {
 }
 
 std::string SiteBusyMessage() {
-    return "une autre ex\xC3\xA9" "cution de zelvoria-lot \xC3\xA9" "crit d\xC3\xA9j\xC3\xA0 dans ce dossier ; "
-           "attendez qu'elle finisse, puis recommencez";
+    // The other may be zelvoria-lot or the site window, whose plan holds the site while the user confirms it.
+    return "zelvoria-lot ou Zelvoria Site \xC3\xA9" "crit d\xC3\xA9j\xC3\xA0 dans ce dossier ; "
+           "attendez que ce soit fini, puis recommencez";
 }
 
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,

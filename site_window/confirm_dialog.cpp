@@ -40,7 +40,7 @@ std::vector<std::wstring> PlanLines(const ConfirmRequest& request, PlanCounts& c
         }
         if (result.titleChange) {
             ++counts.titleChanges;
-            lines.push_back(L"    titre : " + WideFromUtf8(Guillemets(result.titleChange->first)) + L" \u2192 " +
+            lines.push_back(L"    titre : " + WideFromUtf8(Guillemets(result.titleChange->first)) + L" devient " +
                             WideFromUtf8(Guillemets(result.titleChange->second)));
         }
         for (const std::string& removed : result.removed) {

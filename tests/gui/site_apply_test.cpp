@@ -1,6 +1,7 @@
 // Site > Appliquer: the plan is confirmed, then written; every page on disk is
 // then byte for byte what zelvoria-lot appliquer writes with the table the
-// window exports. A refused page keeps the write button off.
+// window exports. A refused page, or a site another run holds, keeps the
+// write button off.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +79,26 @@ TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
     EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
     EXPECT_EQ(FilesUnder(site), before);
     EXPECT_EQ(window.Cell(0, 6), L"modifi\u00E9e");
+}
+
+TEST_F(SiteWindowApply, ASiteHeldByAnotherRunKeepsTheWriteButtonOffWithTheReason) {
+    const auto before = FilesUnder(site);
+    // What another run holds while it writes: the site's lock file, opened without sharing.
+    HANDLE held = CreateFileA((site + ".zelvoria-verrou").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EditTitle(1, L"Un, \u00E0 nouveau");
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
+    EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_WHY)),
+              L"Rien ne peut \u00EAtre \u00E9crit : zelvoria-lot ou Zelvoria Site \u00E9crit d\u00E9j\u00E0 dans ce "
+              L"dossier ; attendez que ce soit fini, puis recommencez.");
+    window.Press(confirm, IDCANCEL);
+    CloseHandle(held);
+    EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
+    EXPECT_EQ(FilesUnder(site), before);  // nothing staged is left
 }
 
 TEST(SiteWindowApplyStop, EscapeWhileThePagesAreStagedWritesNothing) {

@@ -49,7 +49,7 @@ if native && command -v flock >/dev/null; then
   sleep 0.3
   lot appliquer t.csv --site site
   check "locked site: the second run is refused at once (2), saying why" \
-    bash -c '[ '$status' -eq 2 ] && grep -q "une autre exécution de zelvoria-lot écrit déjà dans ce dossier" err.clean'
+    bash -c '[ '$status' -eq 2 ] && grep -q "zelvoria-lot ou Zelvoria Site écrit déjà dans ce dossier" err.clean'
   check "locked site: the first run's temporary file is left alone" test -e site/.zelvoria-00000000000000aa.tmp
   check "locked site: no page written" bash -c 'diff -r -x ".zelvoria-*" site avant >/dev/null'
   kill "$holder"; wait "$holder" 2>/dev/null
