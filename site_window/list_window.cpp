@@ -94,6 +94,7 @@ Work work = Work::None;
 AfterApply afterApply = AfterApply::Nothing;
 std::wstring folderAfterApply;
 std::wstring startFolder;  // the folder to open once the window shows
+int listDpi = 96;  // the dots per inch the list's column widths are set for
 SiteColumn sortColumn = SiteColumn::Page;
 bool sortAscending = true;
 // Made once, when the list first has a font; the system reclaims it at exit.
@@ -610,6 +611,21 @@ void LayOut(HWND hwnd) {
                std::max(0L, client.bottom - statusHeight - margins.top - margins.bottom), TRUE);
 }
 
+// Scales a rectangle's width and height by to / from, its top left corner kept: a size kept at 96 dots per inch.
+void ScaleSize(RECT& rect, int to, int from) {
+    rect.right = rect.left + MulDiv(rect.right - rect.left, to, from);
+    rect.bottom = rect.top + MulDiv(rect.bottom - rect.top, to, from);
+}
+
+// Makes a window's rectangle no larger than the work area of the screen it is mostly on.
+void FitOnItsScreen(RECT& rect) {
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    if (!GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &screen)) return;
+    rect.right = rect.left + std::min(rect.right - rect.left, screen.rcWork.right - screen.rcWork.left);
+    rect.bottom = rect.top + std::min(rect.bottom - rect.top, screen.rcWork.bottom - screen.rcWork.top);
+}
+
 // Sets up the list's columns (with the widths saved last time), the filter and the status bar.
 void InitListWindow(HWND hwnd, const std::wstring* folder) {
     listWindow = hwnd;
@@ -620,13 +636,14 @@ void InitListWindow(HWND hwnd, const std::wstring* folder) {
     ListView_SetExtendedListViewStyle(pagesList, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     const WindowSettings settings = LoadSettings();
     HDC screen = GetDC(hwnd);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    listDpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(hwnd, screen);
     for (std::size_t i = 0; i < kSiteColumnCount; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
         column.fmt = kColumns[i].numeric ? LVCFMT_RIGHT : LVCFMT_LEFT;
-        column.cx = settings.columnWidths.empty() ? MulDiv(kColumns[i].width, dpi, 96) : settings.columnWidths[i];
+        const int width = settings.columnWidths.empty() ? kColumns[i].width : settings.columnWidths[i];
+        column.cx = MulDiv(width, listDpi, 96);
         column.pszText = const_cast<wchar_t*>(kColumns[i].title);
         column.iSubItem = static_cast<int>(i);
         ListView_InsertColumn(pagesList, static_cast<int>(i), &column);
@@ -648,6 +665,8 @@ void InitListWindow(HWND hwnd, const std::wstring* folder) {
     LayOut(hwnd);
     if (settings.placement.length == sizeof(WINDOWPLACEMENT)) {
         WINDOWPLACEMENT placement = settings.placement;
+        ScaleSize(placement.rcNormalPosition, listDpi, 96);
+        FitOnItsScreen(placement.rcNormalPosition);
         if (placement.showCmd != SW_SHOWMAXIMIZED) placement.showCmd = SW_SHOWNORMAL;
         SetWindowPlacement(hwnd, &placement);
     }
@@ -668,8 +687,9 @@ void SaveListWindowSettings(HWND hwnd) {
     settings.folder = siteFolder;
     settings.placement.length = sizeof settings.placement;
     if (!GetWindowPlacement(hwnd, &settings.placement)) settings.placement.length = 0;
+    ScaleSize(settings.placement.rcNormalPosition, 96, listDpi);
     for (std::size_t i = 0; i < kSiteColumnCount; ++i) {
-        settings.columnWidths.push_back(ListView_GetColumnWidth(pagesList, static_cast<int>(i)));
+        settings.columnWidths.push_back(MulDiv(ListView_GetColumnWidth(pagesList, static_cast<int>(i)), 96, listDpi));
     }
     if (!SaveSettings(settings)) {
         ShowError(hwnd, L"Les r\u00E9glages de la fen\u00EAtre (dernier site, place, colonnes) n'ont pas pu \u00EAtre "
@@ -931,6 +951,12 @@ INT_PTR CALLBACK ListDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     }
     case WM_DPICHANGED: {
+        // The columns keep their width on the page: the same text fits them on the new screen.
+        const int newDpi = LOWORD(wParam);
+        for (int i = 0; i < static_cast<int>(kSiteColumnCount); ++i) {
+            ListView_SetColumnWidth(pagesList, i, MulDiv(ListView_GetColumnWidth(pagesList, i), newDpi, listDpi));
+        }
+        listDpi = newDpi;
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

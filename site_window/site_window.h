@@ -35,8 +35,8 @@ void ShowError(HWND owner, const std::wstring& text);
 // What the list window keeps from one run to the next, in the user's part of the registry.
 struct WindowSettings {
     std::wstring folder;          // the last site opened; empty when none
-    WINDOWPLACEMENT placement{};  // length 0 when none was saved
-    std::vector<int> columnWidths;  // in pixels, one per column; empty when none was saved
+    WINDOWPLACEMENT placement{};  // its normal size at 96 dots per inch; length 0 when none was saved
+    std::vector<int> columnWidths;  // in pixels at 96 dots per inch, one per column; empty when none was saved
 };
 // Reads the settings; what is missing or damaged is left empty. The caller owns the result.
 WindowSettings LoadSettings();
