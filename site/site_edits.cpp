@@ -1,5 +1,6 @@
 #include "site_edits.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "csv.h"
@@ -113,8 +114,18 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             edit.result.warnings = planned.result.warnings;
             edit.result.titleChange = planned.result.titleChange;
             if (planned.result.outcome == StampOutcome::Refused) ++plan.refused;
-            // The new bytes as the model will read them once they are in place: no reading again from disk.
-            if (!planned.result.page.empty()) plan.staged.push_back(PageOf(planned.row->page, ExtractPage(planned.result.page)));
+            // The new bytes read as the model will see them once they are in place, without reading the disk
+            // again; a page that reads as exactly its edit is kept as an index, the model having its values.
+            if (!planned.result.page.empty()) {
+                SitePage page = PageOf(planned.row->page, ExtractPage(planned.result.page));
+                if (page.problems.empty() && page.hasBlock && page.titleFromElement &&
+                    SameForm(page.form, planned.row->form)) {
+                    plan.stagedAsEdited.emplace_back(edit.index, row);
+                } else {
+                    plan.staged.push_back(std::move(page));
+                }
+            }
+            plan.rows[row].form = PageForm();  // planned: only its page's name is needed from now on
         },
         events, plan.changes.get());
     plan.stopped = plan.plan.stopped;
@@ -126,6 +137,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
         plan.changes.reset();  // removes what was staged
         plan.lock.reset();
         std::vector<SitePage>().swap(plan.staged);
+        std::vector<std::pair<std::size_t, std::size_t>>().swap(plan.stagedAsEdited);
     }
     return plan;
 }
@@ -155,7 +167,10 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
     for (SitePage& page : plan.staged) {
         if (failed.count(ShownPath(site, page.page)) == 0) written.written.push_back(std::move(page));
     }
-    outcome.written = written.written.size();
+    for (const auto& [index, row] : plan.stagedAsEdited) {
+        if (failed.count(ShownPath(site, plan.rows[row].page)) == 0) written.writtenAsEdited.push_back(index);
+    }
+    outcome.written = written.written.size() + written.writtenAsEdited.size();
     std::unordered_set<std::string> writtenPages;
     for (const PlannedWrite& write : plan.plan.writes) writtenPages.insert(plan.rows[write.row].page);
     for (const PageRow& row : plan.rows) {
@@ -178,6 +193,9 @@ std::string ExportTable(const SiteModel& model) {
 
 TableImport ImportTable(const SiteModel& model, std::string_view bytes) {
     TableImport imported;
+    // One edit at most per line: room made once, where doubling could hold twice a large table's values.
+    imported.edits.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')),
+                                                 model.PageCount()));
     const auto atLine = [](int line, const std::string& text) {
         return "ligne " + std::to_string(line) + " : " + text;
     };

@@ -50,7 +50,10 @@ struct EditsPlan {
     std::size_t refused = 0;         // pages refused by the table's checks or by the page itself
     bool stopped = false;
     std::string blocked;             // why nothing can be written at all (the site held by another run...)
-    std::vector<SitePage> staged;    // each staged page as its new bytes read, for the model once it is written
+    // Each staged page as its new bytes read, for the model once it is written: most read as exactly their
+    // edit (the model index and the row kept, the values being the model's), the others as a page.
+    std::vector<std::pair<std::size_t, std::size_t>> stagedAsEdited;
+    std::vector<SitePage> staged;
     std::unique_ptr<SiteLock> lock;
     std::unique_ptr<ChangeSet> changes;
     // Whether the plan may be written: nothing refused or blocked, not stopped.
@@ -64,7 +67,8 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
 // What a writing did, and which pages now hold their edits.
 struct EditsWritten {
     WriteOutcome outcome;                   // pages written, failures in French, stopped, nothing replaced
-    std::vector<SitePage> written;          // the pages written, as their new bytes read: for Applied
+    std::vector<std::size_t> writtenAsEdited;  // model indexes of the pages written that read as their edit
+    std::vector<SitePage> written;          // the other pages written, as their new bytes read: for Applied
     std::vector<std::string> pagesToReadAgain;  // already right, so not written: read them again for Applied
 };
 

@@ -16,14 +16,6 @@ namespace {
 constexpr SiteColumn kProblemColumns[] = {SiteColumn::Title, SiteColumn::TitlePixels, SiteColumn::Description,
                                           SiteColumn::DescriptionPixels, SiteColumn::Keywords};
 
-// Whether two forms hold the same values, every field compared.
-bool SameForm(const PageForm& a, const PageForm& b) {
-    return a.title == b.title && a.url == b.url && a.description == b.description && a.keywords == b.keywords &&
-           a.category == b.category && a.author == b.author && a.email == b.email && a.copyright == b.copyright &&
-           a.revisitDays == b.revisitDays && a.robots == b.robots && a.language == b.language &&
-           a.noCache == b.noCache && a.noCacheNoHistory == b.noCacheNoHistory;
-}
-
 // Characters of a text, held in 32 bits.
 std::uint32_t Length(const std::string& text) {
     const std::size_t count = CountCharacters(text);
@@ -58,6 +50,13 @@ const std::string& TableStart() {
 }
 
 }  // namespace
+
+bool SameForm(const PageForm& a, const PageForm& b) {
+    return a.title == b.title && a.url == b.url && a.description == b.description && a.keywords == b.keywords &&
+           a.category == b.category && a.author == b.author && a.email == b.email && a.copyright == b.copyright &&
+           a.revisitDays == b.revisitDays && a.robots == b.robots && a.language == b.language &&
+           a.noCache == b.noCache && a.noCacheNoHistory == b.noCacheNoHistory;
+}
 
 std::vector<std::string> RowProblems(const std::string& page, const PageForm& form) {
     std::string table = TableStart();
@@ -311,7 +310,16 @@ bool SiteModel::Undo() {
     return true;
 }
 
-void SiteModel::Applied(std::vector<SitePage> pagesReadAgain) {
+void SiteModel::Applied(std::vector<SitePage> pagesReadAgain, const std::vector<std::size_t>& asEdited) {
+    for (const std::size_t index : asEdited) {
+        if (index >= pages_.size() || !edited_[index]) continue;
+        pages_[index].form = Form(index);
+        Tighten(pages_[index]);
+        pages_[index].hasBlock = true;
+        pages_[index].titleFromElement = true;
+        edited_[index].reset();
+        Measure(index);
+    }
     for (SitePage& page : pagesReadAgain) {
         const std::size_t index = Find(page.page);
         if (index == pages_.size()) continue;

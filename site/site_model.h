@@ -26,6 +26,9 @@ struct SitePage {
 
 enum class PageState { UpToDate, NoBlock, Edited, Refused };
 
+// Whether two forms hold the same values, every field compared.
+bool SameForm(const PageForm& a, const PageForm& b);
+
 // The list's columns, in order.
 enum class SiteColumn { Page, Title, TitlePixels, Description, DescriptionPixels, Keywords, State };
 inline constexpr std::size_t kSiteColumnCount = 7;
@@ -89,8 +92,9 @@ public:
     bool Fill(const std::vector<std::size_t>& indexes, FillColumn column, const PageForm& values);
     bool Undo();
     bool CanUndo() const { return !undo_.empty(); }
-    // After an apply: the pages read again replace theirs and lose their edits; no undo step is left.
-    void Applied(std::vector<SitePage> pagesReadAgain);
+    // After an apply: the pages read again replace theirs and lose their edits, and the pages found
+    // holding exactly their edits (asEdited) keep those values, read from a block; no undo step is left.
+    void Applied(std::vector<SitePage> pagesReadAgain, const std::vector<std::size_t>& asEdited = {});
 
     // Every edited page, in model order, with its values; the caller owns the copies.
     std::vector<PageEdit> Edits() const;

@@ -834,7 +834,7 @@ void TakePlan(HWND hwnd, std::unique_ptr<EditsPlan> plan) {
 void TakeWriting(HWND hwnd, std::unique_ptr<WritingDone> done) {
     work = Work::None;
     const KeptSelection kept = KeepSelection();
-    model.Applied(std::move(done->readAgain.pages));
+    model.Applied(std::move(done->readAgain.pages), done->written.writtenAsEdited);
     RefreshList(kept);
     const WriteOutcome& outcome = done->written.outcome;
     if (outcome.stopped && outcome.beforeRename) {

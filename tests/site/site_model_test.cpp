@@ -2,6 +2,8 @@
 // in and out), then its calls into the site library on a small site in a fresh folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -499,7 +501,10 @@ TEST_F(SiteModelFiles, WritingChangesThePagesAndAppliedLeavesNoEdit) {
     EXPECT_EQ(written.outcome.written, 3u);
     Pages writtenPages;
     for (const SitePage& page : written.written) writtenPages.push_back(page.page);
+    for (const std::size_t index : written.writtenAsEdited) writtenPages.push_back(model_.Page(index).page);
+    std::sort(writtenPages.begin(), writtenPages.end());
     EXPECT_EQ(writtenPages, (Pages{"a/deux.htm", "a/un.htm", "index.html"}));
+    EXPECT_EQ(written.writtenAsEdited.size(), 3u);  // their blocks hold exactly their edits
     EXPECT_TRUE(written.pagesToReadAgain.empty());
     const std::string page = ReadFile("index.html");
     EXPECT_NE(page.find("<title>Page index.html</title>"), std::string::npos);
@@ -507,7 +512,7 @@ TEST_F(SiteModelFiles, WritingChangesThePagesAndAppliedLeavesNoEdit) {
     EXPECT_EQ(page.find("noindex"), std::string::npos);
     EXPECT_NE(ReadFile("a/deux.htm").find("content=\"Description de Page a/deux.htm\""), std::string::npos);
 
-    model_.Applied(std::move(written.written));
+    model_.Applied(std::move(written.written), written.writtenAsEdited);
     EXPECT_TRUE(model_.Edits().empty());
     EXPECT_FALSE(model_.CanUndo());
     const std::size_t index = model_.Find("index.html");
