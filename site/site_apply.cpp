@@ -1,13 +1,10 @@
 #include "site_apply.h"
 
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
-
-// How much of the new pages the plan keeps for the writing, so that most pages
-// are stamped once while memory stays bounded whatever the site's size.
-constexpr std::size_t kKeptBytesBudget = std::size_t{8} * 1024 * 1024;
 
 // Identity of a file, whatever name reached it.
 struct FileIdentity {
@@ -83,14 +80,8 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
                 if (plan.stagingFailures.empty() && !stage->Stage(place->resolved, planned.result.page, place->info, error)) {
                     plan.stagingFailures.push_back({planned.shown, error});
                 }
-                plan.writes.push_back({rowIndex, {}, 0, bytes.size()});  // the change set keeps the target
-                break;
             }
-            plan.writes.push_back({rowIndex, place->resolved.native(), HashText(bytes), bytes.size()});
-            if (plan.keptBytes + planned.result.page.size() <= kKeptBytesBudget) {
-                plan.keptBytes += planned.result.page.size();
-                plan.kept.emplace(rowIndex, std::move(planned.result.page));
-            }
+            plan.writes.push_back({rowIndex});
             break;
         }
         if (onPage) onPage(planned);
@@ -98,59 +89,18 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
     return plan;
 }
 
-WriteOutcome WritePlan(const SiteFolder& site, const RowSource& rows, SitePlan& plan, const SiteEvents& events) {
+WriteOutcome CommitStaged(const SiteFolder& site, const RowSource& rows, const SitePlan& plan, ChangeSet& staged,
+                          const SiteEvents& events) {
     WriteOutcome outcome;
-    ChangeSet changes;
-    std::size_t index = 0;
-    std::size_t next = 0;  // the next planned write, in row order
-    rows([&](const PageRow& row) {
-        const std::size_t rowIndex = index++;
-        if (!outcome.failures.empty() || outcome.stopped || next >= plan.writes.size() ||
-            plan.writes[next].row != rowIndex) {
-            return;
-        }
-        const PlannedWrite& write = plan.writes[next++];
-        if (events.stopRequested && events.stopRequested()) {
-            outcome.stopped = true;
-            return;
-        }
-        if (events.progress) events.progress(next - 1, plan.writes.size());
-        const std::string shown = ShownPath(site, row.page);
-        std::string why;
-        std::string bytes;
-        const std::optional<PagePlace> place = PlacePage(site, row.page, PlaceRule::MustExist, why);
-        if (place && place->resolved.native() != write.target) why = "la page a chang\xC3\xA9 de place pendant l'ex\xC3\xA9" "cution";
-        if (place && why.empty()) ReadPage(*place, bytes, why);
-        if (why.empty() && (bytes.size() != write.size || HashText(bytes) != write.hash)) {
-            why = "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution";
-        }
-        std::string stamped;
-        if (why.empty()) {
-            if (const auto kept = plan.kept.find(rowIndex); kept != plan.kept.end()) {
-                stamped = std::move(kept->second);
-                plan.kept.erase(kept);
-            } else {
-                StampResult result = StampPage(bytes, row.form);
-                stamped = std::move(result.page);
-            }
-        }
-        if (why.empty() && changes.Stage(place->resolved, stamped, place->info, why)) return;
-        outcome.failures.push_back({shown, why});
-    });
-    if (!outcome.failures.empty() || outcome.stopped) {
-        changes.Abort();
-        return outcome;
-    }
-    const std::size_t staged = changes.Size();
+    const std::size_t count = staged.Size();
     bool beforeRename = true;
-    std::vector<ChangeSet::Failure> failures = changes.Commit(beforeRename, events.stopRequested);
+    const std::vector<ChangeSet::Failure> failures = staged.Commit(beforeRename, events.stopRequested);
     outcome.beforeRename = beforeRename;
     outcome.stopped = beforeRename && failures.empty();
     outcome.failures = NameFailures(site, rows, plan, failures);
     std::size_t failedRenames = 0;
     for (const ChangeSet::Failure& failure : failures) failedRenames += failure.index != ChangeSet::kNotOneFile ? 1 : 0;
-    if (beforeRename) failedRenames = 0;
-    outcome.written = beforeRename ? 0 : staged - failedRenames;
+    outcome.written = beforeRename ? 0 : count - failedRenames;
     return outcome;
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "change_set.h"
@@ -51,19 +50,14 @@ struct WriteFailure {
     std::string reason;
 };
 
-// A page to write, as it was when planned.
+// A page to write.
 struct PlannedWrite {
     std::size_t row = 0;  // index among the good rows
-    fs::path::string_type target;  // resolved; empty when the page was staged at once
-    std::uint64_t hash = 0;
-    std::uint64_t size = 0;
 };
 
 struct SitePlan {
-    std::vector<PlannedWrite> writes;
+    std::vector<PlannedWrite> writes;            // in the order they were staged
     std::vector<WriteFailure> stagingFailures;   // pages that could not be staged (when staging)
-    std::unordered_map<std::size_t, std::string> kept;  // new bytes by good row, within a memory budget
-    std::size_t keptBytes = 0;
     std::size_t unchanged = 0;
     std::size_t refused = 0;
     bool stopped = false;
@@ -85,10 +79,11 @@ struct WriteOutcome {
     std::vector<WriteFailure> failures;
 };
 
-// Writes a plan: stages every page (each read again and checked unchanged
-// since the plan), flushes them, then renames them over the pages. A failure
-// before the first rename leaves every page as it was.
-WriteOutcome WritePlan(const SiteFolder& site, const RowSource& rows, SitePlan& plan, const SiteEvents& events = {});
+// Puts the pages a plan staged in place (see ChangeSet::Commit): a failure
+// before the first rename, or a stop asked by then, leaves every page as it
+// was. The change set is spent.
+WriteOutcome CommitStaged(const SiteFolder& site, const RowSource& rows, const SitePlan& plan, ChangeSet& staged,
+                          const SiteEvents& events = {});
 
 // The commit failures of a plan's staged pages, each named as the table names its page.
 std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows, const SitePlan& plan,

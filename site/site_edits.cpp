@@ -151,16 +151,11 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
                                                  "rien n'est \xC3\xA9" "crit"});
         return written;
     }
-    const RowSource rows = RowsOf(plan.rows);
-    bool beforeRename = true;
-    const std::vector<ChangeSet::Failure> failures = plan.changes->Commit(beforeRename, events.stopRequested);
+    written.outcome = CommitStaged(site, RowsOf(plan.rows), plan.plan, *plan.changes, events);
     plan.changes.reset();
     plan.lock.reset();
     WriteOutcome& outcome = written.outcome;
-    outcome.beforeRename = beforeRename;
-    outcome.stopped = beforeRename && failures.empty();
-    outcome.failures = NameFailures(site, rows, plan.plan, failures);
-    if (beforeRename) return written;
+    if (outcome.beforeRename) return written;
     // Every staged page holds its edit now, but those whose rename failed; those already right were not written.
     std::unordered_set<std::string> failed;
     for (const WriteFailure& failure : outcome.failures) failed.insert(failure.shown);
@@ -170,7 +165,6 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
     for (const auto& [index, row] : plan.stagedAsEdited) {
         if (failed.count(ShownPath(site, plan.rows[row].page)) == 0) written.writtenAsEdited.push_back(index);
     }
-    outcome.written = written.written.size() + written.writtenAsEdited.size();
     std::unordered_set<std::string> writtenPages;
     for (const PlannedWrite& write : plan.plan.writes) writtenPages.insert(plan.rows[write.row].page);
     for (const PageRow& row : plan.rows) {

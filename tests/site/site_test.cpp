@@ -1,5 +1,6 @@
 // The site library on real files in a fresh folder: what a run does when a
-// page changes under it, when it is asked to stop, and when staging fails.
+// page changes under it and when it is asked to stop (staging failures are
+// run from the command line, in tests/lot: a read-only folder, a full disk).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -51,20 +52,23 @@ protected:
         }
         return all;
     }
+    // Plans the table, each new page staged in changes_ as appliquer does.
     SitePlan Plan() {
-        SitePlan plan = PlanSite(site_, Rows(), 3, {});
+        SitePlan plan = PlanSite(site_, Rows(), 3, {}, {}, &changes_);
         EXPECT_EQ(plan.writes.size(), 3u);
+        EXPECT_EQ(changes_.Size(), 3u);
         return plan;
     }
 
     fs::path root_;
     std::string table_;
     SiteFolder site_;
+    ChangeSet changes_;
 };
 
 TEST_F(SiteTest, WritesEveryPageThenNothingTheSecondTime) {
-    SitePlan plan = Plan();
-    const WriteOutcome outcome = WritePlan(site_, Rows(), plan);
+    const SitePlan plan = Plan();
+    const WriteOutcome outcome = CommitStaged(site_, Rows(), plan, changes_);
     EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(outcome.written, 3u);
     EXPECT_NE(Read("a/un.htm").find("content=\"Un\""), std::string::npos);
@@ -74,43 +78,35 @@ TEST_F(SiteTest, WritesEveryPageThenNothingTheSecondTime) {
 }
 
 TEST_F(SiteTest, APageChangedAfterPlanningStopsTheRunBeforeAnyRename) {
-    // Planning keeps the new bytes of small pages: the page must still be read again.
-    SitePlan plan = Plan();
+    const SitePlan plan = Plan();
     Write("a/deux.htm", "<html><head>\n<title>edited by hand</title>\n</head><body>corps</body></html>\n");
-    const std::string before = Snapshot();
-    const WriteOutcome outcome = WritePlan(site_, Rows(), plan);
+    const WriteOutcome outcome = CommitStaged(site_, Rows(), plan, changes_);
     ASSERT_EQ(outcome.failures.size(), 1u);
     EXPECT_NE(outcome.failures[0].shown.find("deux.htm"), std::string::npos);
     EXPECT_NE(outcome.failures[0].reason.find("a chang\xC3\xA9"), std::string::npos);
     EXPECT_TRUE(outcome.beforeRename);
     EXPECT_EQ(outcome.written, 0u);
-    EXPECT_EQ(Snapshot(), before);  // the edit kept, no other page written, no temporary file left
+    // The edit kept, no other page written, no temporary file left.
+    const std::string after = Snapshot();
+    EXPECT_EQ(after.find(".zelvoria-"), std::string::npos);
+    for (const char* page : {"index.html", "a/un.htm", "a/deux.htm"}) {
+        EXPECT_EQ(Read(page).find("Zelvoria"), std::string::npos) << page;
+    }
+    EXPECT_NE(Read("a/deux.htm").find("edited by hand"), std::string::npos);
 }
 
 TEST_F(SiteTest, AStopBeforeTheFirstRenameLeavesEveryPageAsItWas) {
-    SitePlan plan = Plan();
     const std::string before = Snapshot();
+    const SitePlan plan = Plan();
     int checks = 0;
     SiteEvents events;
-    // Asked once every page is staged: the last chance, just before the first rename.
-    events.stopRequested = [&checks]() { return ++checks > 3; };
-    const WriteOutcome outcome = WritePlan(site_, Rows(), plan, events);
+    // Asked once every page is staged and flushed: the last chance, just before the first rename.
+    events.stopRequested = [&checks]() { return ++checks > 0; };
+    const WriteOutcome outcome = CommitStaged(site_, Rows(), plan, changes_, events);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_TRUE(outcome.beforeRename);
-    EXPECT_EQ(checks, 4);
-    EXPECT_EQ(Snapshot(), before);
-}
-
-TEST_F(SiteTest, APageThatCannotBeStagedLeavesEveryPageAsItWas) {
-    SitePlan plan = Plan();
-    // The last page's folder becomes a file: its temporary cannot be created.
-    fs::rename(root_ / "a", root_ / "a-moved");
-    Write("a", "not a folder");
-    const std::string before = Snapshot();
-    const WriteOutcome outcome = WritePlan(site_, Rows(), plan);
-    EXPECT_FALSE(outcome.failures.empty());
-    EXPECT_TRUE(outcome.beforeRename);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(Snapshot(), before);  // no temporary file left either
 }
 
 TEST_F(SiteTest, ReadingGivesOneRowPerFileUnderItsFirstName) {
