@@ -48,7 +48,8 @@ void FillListBox(HWND listBox, const std::vector<std::wstring>& lines) {
         characters += line.size() + 1;
     }
     SendMessageW(listBox, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(listBox, LB_INITSTORAGE, lines.size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
+    const std::size_t bytes = characters * sizeof(wchar_t);
+    SendMessageW(listBox, LB_INITSTORAGE, lines.size(), static_cast<LPARAM>(bytes));
     HDC dc = GetDC(listBox);
     HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(listBox, WM_GETFONT, 0, 0)));
     LONG widest = 0;
