@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,28 @@ double PeakMegabytes(HANDLE process) {
     memory.cb = sizeof memory;
     if (!GetProcessMemoryInfo(process, &memory, sizeof memory)) return 0;
     return static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// Polls a predicate every tenth of a second until it holds or the time is up; whether it held. Looking into
+// the window costs it and the system some work: polled as often as the tests do, that would slow the very
+// window being timed, while zelvoria-lot.exe is only waited for.
+bool Poll(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() > end) return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+// Whether text ends with tail.
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Waits for the reading to end with this many rows in the list, polling gently.
+bool WaitForRows(const SiteWindow& window, int rows) {
+    return Poll([&] { return window.RowCount() == rows && window.Status(1).rfind(L"Lecture", 0) != 0; }, 600000);
 }
 
 // Seconds zelvoria-lot.exe takes with these arguments in folder, however long (negative when it failed).
@@ -85,7 +108,7 @@ double TimeLot(const std::string& arguments, const std::string& folder) {
 // Seconds from starting the window on site to its last row shown; the window stays open in window.
 double TimeWindowReading(SiteWindow& window, const std::string& site, int pages) {
     const LARGE_INTEGER start = Now();
-    if (!window.Start(site) || !window.WaitForRows(pages, 600000)) {
+    if (!window.Start(site) || !WaitForRows(window, pages)) {
         std::printf("  the window did not show %d rows\n", pages);
         return -1;
     }
@@ -97,26 +120,22 @@ double TimeWindowReading(SiteWindow& window, const std::string& site, int pages)
 double TimeWindowApply(const SiteWindow& window, const std::string& table, int pages, double& toConfirm) {
     window.Command(IDM_IMPORT_TABLE);
     if (!window.AnswerFileDialog(table)) return -1;
-    const std::wstring edited = L" modifi\u00E9es";
-    if (!WaitFor([&] { const std::wstring s = window.Status(0);
-                       return s.size() > edited.size() && s.compare(s.size() - edited.size(), edited.size(), edited) == 0; },
-                 600000)) {
+    if (!Poll([&] { return EndsWith(window.Status(0), L" modifi\u00E9es"); }, 600000)) {
         std::printf("  the table was not imported: %ls\n", window.Status(1).c_str());
         return -1;
     }
     const LARGE_INTEGER start = Now();
     window.Command(IDM_APPLY);
-    HWND confirm = window.WaitForDialog(L"Appliquer les modifications", 600000);
+    // Found by its caption alone, which asks nothing of the window.
+    HWND confirm = nullptr;
+    Poll([&] { return (confirm = FindWindowW(L"#32770", L"Appliquer les modifications")) != nullptr; }, 600000);
     if (confirm == nullptr || !IsWindowEnabled(GetDlgItem(confirm, IDOK))) {
         std::printf("  the apply cannot be confirmed\n");
         return -1;
     }
     toConfirm = Seconds(start, Now());
     window.Press(confirm, IDOK);
-    const std::wstring written = L" pages \u00E9crites.";
-    if (!WaitFor([&] { const std::wstring s = window.Status(1);
-                       return s.size() > written.size() && s.compare(s.size() - written.size(), written.size(), written) == 0; },
-                 1200000)) {
+    if (!Poll([&] { return EndsWith(window.Status(1), L" pages \u00E9crites."); }, 1200000)) {
         std::printf("  the pages were not written: %ls\n", window.Status(1).c_str());
         return -1;
     }
@@ -177,7 +196,7 @@ int main(int argc, char** argv) {
         };
         double lot = r % 2 == 0 ? lotRun() : 0;
         SiteWindow window;
-        if (!window.Start(work + "window-" + n) || !window.WaitForRows(pages, 600000)) return 1;
+        if (!window.Start(work + "window-" + n) || !WaitForRows(window, pages)) return 1;
         double toConfirm = 0;
         const double applied = TimeWindowApply(window, table, pages, toConfirm);
         windowToConfirm.push_back(toConfirm);
