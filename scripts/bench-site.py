@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -65,6 +66,10 @@ def main():
         for r in range(args.repeats):
             for who in ("lot", "window"):
                 shutil.copytree(site, os.path.join(copies, "%s-%d" % (who, r)))
+        # Files freshly deleted (an earlier run's) slow the creation of new ones for a few seconds on ext4:
+        # the measures start once the disk has settled, as in bench-lot.py.
+        os.sync()
+        time.sleep(6)
         print("under Wine, %d pages, %d repeats" % (args.pages, args.repeats), flush=True)
         measured = subprocess.run(
             ["bash", os.path.join(HERE, "with-wine.sh"), "wine",
