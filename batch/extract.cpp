@@ -80,28 +80,131 @@ std::optional<RobotsChoice> RobotsChoiceOf(std::string_view value) {
     return std::nullopt;
 }
 
+namespace {
+
+// Control characters (C0 but tab, DEL, C1) made spaces, as a row holds none; true when there was one.
+bool SpaceControls(std::string& text) {
+    bool found = false;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool c1 = c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F || c1) {
+            out += ' ';
+            found = true;
+            if (c1) ++at;
+        } else if (c == 0xEF && text.compare(at, 3, "\xEF\xBF\xBD") == 0) {
+            // A NUL, as the parser reads it.
+            out += ' ';
+            found = true;
+            at += 2;
+        } else {
+            out += text[at];
+        }
+    }
+    text = std::move(out);
+    return found;
+}
+
+std::size_t IndexOfColumn(std::string_view column) {
+    for (std::size_t i = 0; i < std::size(kBlockTags); ++i) {
+        if (kBlockTags[i].column == column) return i;
+    }
+    return std::size(kBlockTags);
+}
+
+// Whether a meta tag names robots, or one search engine's robot, and keeps it from indexing the page.
+bool ClosesToEngines(const HtmlTag& meta) {
+    const std::optional<std::string_view> name = meta.Attribute("name");
+    if (!name) return false;
+    const std::string folded = AsciiLower(TrimAsciiSpace(*name));
+    const bool robots = folded == "robots" || folded == "robot" || folded == "slurp" ||
+                        (folded.size() >= 3 && folded.compare(folded.size() - 3, 3, "bot") == 0) ||
+                        folded.find("bot-") != std::string::npos;
+    if (!robots) return false;
+    const std::string content = AsciiLower(meta.Attribute("content").value_or(""));
+    for (std::size_t at = 0; at < content.size();) {
+        if (IsHtmlSpace(content[at]) || content[at] == ',') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < content.size() && !IsHtmlSpace(content[end]) && content[end] != ',') ++end;
+        const std::string_view word = std::string_view(content).substr(at, end - at);
+        if (word == "noindex" || word == "none") return true;
+        at = end;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsNoCacheValue(std::string_view value) { return EqualsIgnoringAsciiCase(TrimAsciiSpace(value), "no-cache"); }
+
+std::string TitleText(std::string_view text, Encoding encoding, bool xhtml) {
+    std::string read;
+    for (;;) {
+        const std::size_t cdata = xhtml ? text.find("<![CDATA[") : std::string_view::npos;
+        read += DecodeHtmlValue(text.substr(0, cdata), encoding, false);
+        if (cdata == std::string_view::npos) break;
+        const std::size_t end = text.find("]]>", cdata);
+        read += DecodeToUtf8(text.substr(cdata + 9, end == std::string_view::npos ? end : end - cdata - 9), encoding);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 3);
+    }
+    SpaceControls(read);
+    return CollapseWhitespace(read);
+}
+
+PageValues ReadPageValues(std::string_view page, const PageFacts& facts) {
+    PageValues values;
+    for (const HtmlTag& meta : facts.scan.metas) {
+        const BlockTag* tag = BlockTagOf(meta);
+        if (tag == nullptr) continue;
+        PageTagValue read;
+        read.meta = &meta;
+        read.inBlock = facts.InBlock(meta.range);
+        read.value = DecodeHtmlValue(meta.Attribute("content").value_or(""), facts.encoding, true);
+        values.controls = SpaceControls(read.value) || values.controls;
+        values.tags[IndexOf(tag)].push_back(std::move(read));
+    }
+    if (const std::optional<ByteRange>& title = facts.scan.titleText) {
+        const std::string_view text = page.substr(title->begin, title->end - title->begin);
+        values.title = TitleText(text, facts.encoding, facts.xhtml);
+        std::string raw = DecodeHtmlValue(text, facts.encoding, false);
+        values.controls = SpaceControls(raw) || values.controls;
+    }
+    return values;
+}
+
+const PageTagValue* ValueRead(const PageValues& values, std::size_t tagIndex) {
+    const std::vector<PageTagValue>& tags = values.tags[tagIndex];
+    for (const PageTagValue& tag : tags) {
+        if (tag.inBlock) return &tag;
+    }
+    return tags.empty() ? nullptr : &tags.front();
+}
+
 ExtractedPage ExtractPage(std::string_view page) {
-    ExtractedPage extracted;
     const PageFacts facts = ExaminePage(page);
+    if (facts.Refused()) {
+        ExtractedPage extracted;
+        extracted.problems = facts.problems;
+        return extracted;
+    }
+    return ExtractValues(page, facts, ReadPageValues(page, facts));
+}
+
+ExtractedPage ExtractValues(std::string_view page, const PageFacts& facts, const PageValues& values) {
+    ExtractedPage extracted;
     extracted.problems = facts.problems;
     if (facts.Refused()) return extracted;
     extracted.fromBlock = facts.block.has_value();
-
-    TagValues found;
-    for (const HtmlTag& meta : facts.scan.metas) {
-        if (facts.InBlock(meta.range) != extracted.fromBlock) continue;
-        const BlockTag* tag = BlockTagOf(meta);
-        if (tag == nullptr || found.values[IndexOf(tag)]) continue;
-        const std::string content = DecodeHtmlValue(meta.Attribute("content").value_or(""), facts.encoding, true);
-        // A line break means nothing in a meta value, and a row holds none.
-        std::string flat;
-        for (const char c : content) flat += (c == '\n') ? ' ' : c;
-        found.values[IndexOf(tag)] = flat;
-    }
     const auto value = [&](std::string_view column) -> std::optional<std::string> {
-        for (std::size_t i = 0; i < std::size(kBlockTags); ++i) {
-            if (kBlockTags[i].column == column) return found.values[i];
-        }
+        if (const PageTagValue* read = ValueRead(values, IndexOfColumn(column))) return read->value;
         return std::nullopt;
     };
 
@@ -113,11 +216,8 @@ ExtractedPage ExtractPage(std::string_view page) {
     // Title meta saying the same but for white space keeps its spacing, which the block wrote as the row gave it.
     extracted.titleElements = facts.scan.titleCount;
     if (facts.scan.titleText) {
-        const ByteRange& range = *facts.scan.titleText;
-        const std::string title = CollapseWhitespace(
-            DecodeHtmlValue(page.substr(range.begin, range.end - range.begin), facts.encoding, false));
-        extracted.titleFromElement = !title.empty();
-        if (extracted.titleFromElement && CollapseWhitespace(form.title) != title) form.title = title;
+        extracted.titleFromElement = !values.title.empty();
+        if (extracted.titleFromElement && CollapseWhitespace(form.title) != values.title) form.title = values.title;
     }
     std::string digits;
     for (const char c : form.revisitDays) {
@@ -125,11 +225,28 @@ ExtractedPage ExtractPage(std::string_view page) {
     }
     form.revisitDays = digits;
 
-    if (const std::optional<std::string> robots = value("robots")) {
-        if (const std::optional<RobotsChoice> choice = RobotsChoiceOf(*robots)) {
+    // Robots tags that do not say the same leave the choice to the webmaster.
+    const std::vector<PageTagValue>& robots = values.tags[IndexOfColumn("robots")];
+    std::optional<std::string> robotsSaid;
+    for (const PageTagValue& tag : robots) {
+        const std::optional<RobotsChoice> choice = RobotsChoiceOf(tag.value);
+        const std::string said = choice ? std::to_string(static_cast<int>(*choice))
+                                        : AsciiLower(CollapseWhitespace(tag.value));
+        if (!robotsSaid) robotsSaid = said;
+        if (*robotsSaid == said) continue;
+        std::string listed;
+        for (const PageTagValue& each : robots) {
+            listed += (listed.empty() ? "" : " et ") + Guillemets(ShownText(each.value));
+        }
+        extracted.unmapped.push_back("robots en d\xC3\xA9saccord : " + listed + " (colonne laiss\xC3\xA9" "e vide)");
+        robotsSaid.reset();
+        break;
+    }
+    if (const std::optional<std::string> text = value("robots"); text && robotsSaid) {
+        if (const std::optional<RobotsChoice> choice = RobotsChoiceOf(*text)) {
             form.robots = *choice;
         } else {
-            extracted.unmapped.push_back("robots " + Guillemets(ShownText(*robots)));
+            extracted.unmapped.push_back("robots " + Guillemets(ShownText(*text)));
         }
     }
     if (const std::optional<std::string> language = value("langue")) {
@@ -143,10 +260,38 @@ ExtractedPage ExtractPage(std::string_view page) {
         }
     }
     const auto noCache = [&](std::string_view column) {
+        const std::size_t index = IndexOfColumn(column);
         const std::optional<std::string> text = value(column);
-        return text && EqualsIgnoringAsciiCase(TrimAsciiSpace(*text), "no-cache");
+        if (text && !IsNoCacheValue(*text)) {
+            extracted.unmapped.push_back(std::string(kBlockTags[index].value) + " " + Guillemets(ShownText(*text)));
+        }
+        return text && IsNoCacheValue(*text);
     };
     form.noCache = noCache("sans-cache");
     form.noCacheNoHistory = noCache("sans-historique");
+
+    // A second tag of a kind that says something else (added by hand beside the block) is kept; say so.
+    for (std::size_t i = 0; i < std::size(kBlockTags); ++i) {
+        if (kBlockTags[i].column == "robots") continue;
+        const PageTagValue* read = ValueRead(values, i);
+        if (read == nullptr) continue;
+        for (const PageTagValue& other : values.tags[i]) {
+            if (&other == read || CollapseWhitespace(other.value) == CollapseWhitespace(read->value)) continue;
+            extracted.conflicts.push_back(
+                ShownMarkup(page.substr(other.meta->range.begin, other.meta->range.end - other.meta->range.begin),
+                            facts.encoding) +
+                " dit " + Guillemets(ShownText(other.value)) + " ; le tableau reprend " +
+                Guillemets(ShownText(read->value)) + (read->inBlock ? " (bloc)" : ""));
+        }
+    }
+    if (values.controls) {
+        extracted.notes.emplace_back("caract\xC3\xA8res de contr\xC3\xB4le lus comme des espaces");
+    }
+    for (const HtmlTag& meta : facts.scan.metas) {
+        if (!ClosesToEngines(meta)) continue;
+        extracted.closedToEngines =
+            ShownMarkup(page.substr(meta.range.begin, meta.range.end - meta.range.begin), facts.encoding);
+        break;
+    }
     return extracted;
 }

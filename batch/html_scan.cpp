@@ -321,7 +321,7 @@ std::optional<std::string_view> HtmlTag::Attribute(std::string_view wanted) cons
     return std::nullopt;
 }
 
-PageScan ScanPage(std::string_view page) {
+PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
     PageScan scan;
     scan.hasBom = page.substr(0, kUtf8Bom.size()) == kUtf8Bom;
     Tokenizer tokenizer(page, scan.hasBom ? kUtf8Bom.size() : 0);
@@ -357,7 +357,8 @@ PageScan ScanPage(std::string_view page) {
             continue;
         }
         if (token.kind == Token::StartTag) {
-            const TextMode mode = ModeAfter(token.tag.name);
+            const bool emptyTitle = selfClosedTitleIsEmpty && token.tag.selfClosing && token.tag.name == "title";
+            const TextMode mode = emptyTitle ? TextMode::Data : ModeAfter(token.tag.name);
             tokenizer.SetMode(mode, token.tag.name);
             rawTextFollows = mode != TextMode::Data;
         }
@@ -422,8 +423,10 @@ PageScan ScanPage(std::string_view page) {
             if (name == "head" && inHead && scan.impliedHead && !scan.ignoredHeadTag) scan.ignoredHeadTag = token.tag;
             if (name == "title" && !scan.titleText) {
                 // The first title counts, even one cut short by the end of the page.
-                titleFollows = true;
+                titleFollows = rawTextFollows;
                 scan.titleText = ByteRange{token.range.end, token.range.end};
+                scan.titleTag = token.range;
+                scan.titleSelfClosed = token.tag.selfClosing;
             }
             if (name == "title") ++scan.titleCount;
             if (token.tag.selfClosing && IsOneOf(name, {"meta", "link", "base", "basefont", "bgsound"}))

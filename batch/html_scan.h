@@ -40,6 +40,8 @@ struct PageScan {
     std::vector<ByteRange> headElements; // the head's elements before </head>, start tag to end tag, closed ones only
     std::vector<HtmlTag> metas;          // meta tags of the head, in order (those after </head> too)
     std::optional<ByteRange> titleText;  // text of the head's first title element
+    std::optional<ByteRange> titleTag;   // start tag of the head's first title element
+    bool titleSelfClosed = false;        // written "<title/>": empty in XHTML, the start of a text in HTML
     std::size_t titleCount = 0;          // how many title elements the head holds
     std::optional<ByteRange> doctype;    // the first doctype before the body (the parser reads only one
                                          // before any element, but a tag taken over must not make it count)
@@ -52,8 +54,9 @@ struct PageScan {
                                          // the start of a tag the end cuts short)
 };
 
-// Scans a whole page (the bytes must outlive the result's views); the caller owns the result.
-PageScan ScanPage(std::string_view page);
+// Scans a whole page (the bytes must outlive the result's views); the caller owns the result. An XML
+// parser reads "<title/>" as an empty title, an HTML one as the start of a text up to "</title>".
+PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty = false);
 
 // The encoding label a meta tag declares (charset, or http-equiv content-type), or nothing.
 std::optional<std::string> DeclaredCharset(const HtmlTag& meta);

@@ -1,6 +1,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -106,6 +107,47 @@ std::string ShownMarkup(std::string_view bytes, Encoding encoding) {
     return text;
 }
 
+namespace {
+
+// Whether the page says it is XHTML before its head: an XHTML doctype or the XHTML namespace.
+bool XhtmlSigns(std::string_view page, const PageScan& scan) {
+    if (scan.doctype &&
+        AsciiLower(page.substr(scan.doctype->begin, scan.doctype->end - scan.doctype->begin)).find("xhtml") !=
+            std::string::npos) {
+        return true;
+    }
+    std::size_t headStart = scan.headEnd;
+    if (scan.headTag) headStart = scan.headTag->range.begin;
+    if (scan.impliedHead) headStart = *scan.impliedHead;
+    return page.substr(0, headStart).find("http://www.w3.org/1999/xhtml") != std::string_view::npos;
+}
+
+// The line, from 1, of a byte of the page.
+std::size_t LineOf(std::string_view page, std::size_t at) {
+    return 1 + static_cast<std::size_t>(std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// A comment as its words, white space made single spaces.
+std::string CommentWords(std::string_view comment) {
+    std::string words;
+    for (const char c : comment) {
+        if (IsSpace(c)) {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            words += c;
+        }
+    }
+    return words;
+}
+
+// Labels that name ISO-8859-1 itself, not the Windows-1252 browsers read for it.
+bool NamesLatin1(std::string_view label) {
+    return label != "windows-1252" && label != "cp1252" && label != "x-cp1252" &&
+           EncodingOfLabel(label) == Encoding::Windows1252;
+}
+
+}  // namespace
+
 PageFacts ExaminePage(std::string_view page) {
     PageFacts facts;
     facts.lineEnd = FirstLineEnd(page, {});
@@ -116,6 +158,12 @@ PageFacts ExaminePage(std::string_view page) {
         return facts;
     }
     facts.scan = ScanPage(page);
+    facts.xmlEncoding = XmlDeclaredEncoding(page);
+    // An XML parser reads <title/> as an empty title; read as HTML it would take the page up to
+    // the next </title>, an SVG's in the body perhaps, as its text.
+    if (facts.scan.titleSelfClosed && (facts.xmlEncoding || XhtmlSigns(page, facts.scan))) {
+        facts.scan = ScanPage(page, true);
+    }
     const PageScan& scan = facts.scan;
     // The title's text and the metas may be rewritten or taken away: their line ends do not count.
     std::vector<ByteRange> rewritten;
@@ -131,16 +179,22 @@ PageFacts ExaminePage(std::string_view page) {
     for (const HtmlTag& meta : scan.metas) {
         if (!declared) declared = DeclaredCharset(meta);
     }
-    facts.xmlEncoding = XmlDeclaredEncoding(page);
     if (!declared && facts.xmlEncoding && !facts.xmlEncoding->empty()) declared = facts.xmlEncoding;
-    const bool xmlUtf8 = !declared && facts.xmlEncoding && IsValidUtf8(page);
-    // A page that declares nothing but whose bytes beyond ASCII all read as UTF-8 is UTF-8.
-    const bool undeclaredUtf8 = !declared && IsValidUtf8(page) &&
-                                std::any_of(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; });
+    const bool validUtf8 = IsValidUtf8(page);
+    const bool xmlUtf8 = !declared && facts.xmlEncoding && validUtf8;
+    // A page that declares nothing but whose bytes beyond ASCII all read as UTF-8 is UTF-8; one
+    // that holds UTF-8 characters beside bytes that are not is neither, and a declaration
+    // given for it would change how part of its text shows.
+    const bool undeclaredUtf8 =
+        !declared && validUtf8 && std::any_of(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; });
     if (scan.hasBom || undeclaredUtf8 || xmlUtf8) {
         facts.encoding = Encoding::Utf8;
     } else if (declared) {
         if (const std::optional<Encoding> encoding = EncodingOfLabel(*declared)) facts.encoding = *encoding;
+    } else if (HoldsMultibyteUtf8(page)) {
+        facts.problems.emplace_back("encodage incertain : d\xC3\xA9" "clarez-le dans la page (des caract\xC3\xA8res "
+                                    "UTF-8 y c\xC3\xB4toient des octets qui n'en sont pas, en Windows-1252 "
+                                    "peut-\xC3\xAAtre)");
     }
     const auto shown = [&](const ByteRange& range) {
         return Guillemets(ShownMarkup(page.substr(range.begin, range.end - range.begin), facts.encoding));
@@ -176,25 +230,80 @@ PageFacts ExaminePage(std::string_view page) {
         }
     }
 
-    // The parser makes the rest of the page the title's text: setting it would take the page with it.
-    if (scan.titleText && scan.titleText->end == page.size()) {
-        facts.problems.emplace_back("\xC3\xA9l\xC3\xA9ment <title> non ferm\xC3\xA9 : pour le navigateur, tout le "
-                                    "reste de la page est le titre ; ajoutez </title>");
+    facts.xhtml = facts.xmlEncoding.has_value() || XhtmlSigns(page, scan) || scan.selfClosedVoid;
+    if (const std::optional<ByteRange>& title = scan.titleText) {
+        // The parser makes the rest of the page the title's text: setting it would take the page with it.
+        const std::string_view text = page.substr(title->begin, title->end - title->begin);
+        std::size_t tag = std::string_view::npos;
+        for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+            const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+            const char after = at + 2 < text.size() ? text[at + 2] : '\0';
+            // In XHTML a CDATA section is the title's own text.
+            if (facts.xhtml && text.substr(at, 9) == "<![CDATA[") {
+                const std::size_t end = text.find("]]>", at);
+                if (end == std::string_view::npos) break;
+                at = end;
+                continue;
+            }
+            if (std::isalpha(static_cast<unsigned char>(next)) != 0 || next == '!' ||
+                (next == '/' && std::isalpha(static_cast<unsigned char>(after)) != 0)) {
+                tag = at;
+                break;
+            }
+        }
+        if (title->end == page.size()) {
+            facts.problems.emplace_back("\xC3\xA9l\xC3\xA9ment <title> non ferm\xC3\xA9 : pour le navigateur, tout le "
+                                        "reste de la page est le titre ; ajoutez </title>");
+        } else if (tag != std::string_view::npos) {
+            const std::size_t close = text.find('>', tag);
+            const ByteRange shownTag{title->begin + tag,
+                                     close == std::string_view::npos ? title->end : title->begin + close + 1};
+            facts.problems.push_back("le texte de l'\xC3\xA9l\xC3\xA9ment <title> (ligne " +
+                                     std::to_string(LineOf(page, title->begin)) + ") contient " + shown(shownTag) +
+                                     " : pour le navigateur c'est du texte, jusqu'au prochain </title> ; fermez le "
+                                     "titre par </title>");
+        }
     }
     if (declared && !scan.hasBom && !EncodingOfLabel(*declared)) {
         facts.problems.push_back("encodage " + Guillemets(ShownMarkup(*declared, facts.encoding)) +
                                  " non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");
     }
-    const bool xhtmlDoctype =
-        scan.doctype &&
-        AsciiLower(page.substr(scan.doctype->begin, scan.doctype->end - scan.doctype->begin)).find("xhtml") !=
-            std::string::npos;
-    facts.xhtml = facts.xmlEncoding.has_value() || xhtmlDoctype || scan.selfClosedVoid;
+    // What the program reads back or rewrites must be text in the page's encoding: a byte
+    // that is not would come back as U+FFFD.
+    if (facts.encoding == Encoding::Utf8 && !validUtf8) {
+        std::vector<ByteRange> read;
+        if (facts.block) read.push_back(*facts.block);
+        if (scan.titleText) read.push_back(*scan.titleText);
+        for (const HtmlTag& meta : scan.metas) read.push_back(meta.range);
+        for (const ByteRange& range : read) {
+            const std::optional<std::size_t> bad = FirstInvalidUtf8(page.substr(range.begin, range.end - range.begin));
+            if (!bad) continue;
+            static const char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(page[range.begin + *bad]);
+            facts.problems.push_back(std::string("octet 0x") + kHex[byte >> 4] + kHex[byte & 0x0F] +
+                                     " invalide en UTF-8, ligne " + std::to_string(LineOf(page, range.begin + *bad)) +
+                                     ", dans " + shown(range) + " : corrigez-le ou d\xC3\xA9" "clarez le bon encodage");
+            break;
+        }
+    }
+    facts.latin1Only = facts.xmlEncoding && NamesLatin1(*facts.xmlEncoding) && facts.encoding == Encoding::Windows1252;
     for (const HtmlTag& meta : scan.metas) {
         // Only before </head> does what follows a tag stay in the head.
         if (meta.range.end > scan.headCloser.begin || facts.InBlock(meta.range) || !DeclaredCharset(meta)) continue;
         facts.declarationEnd = meta.range.end;
         break;
+    }
+    // A page made from a template keeps only what its editable regions hold when the template changes.
+    const std::size_t instance = page.find("<!-- InstanceBegin template=");
+    facts.templateInstance = instance != std::string_view::npos && instance < scan.headEnd;
+    if (facts.templateInstance) {
+        for (const ByteRange& other : scan.headOthers) {
+            const std::string words = CommentWords(page.substr(other.begin, other.end - other.begin));
+            if (words == "<!-- InstanceBeginEditable name=\"head\" -->") {
+                facts.templateHead = other.end;
+                break;
+            }
+        }
     }
     return facts;
 }

@@ -20,7 +20,11 @@ struct PageFacts {
     std::optional<std::size_t> declarationEnd;  // end of the page's encoding declaration before </head>,
                                                 // outside the block
     std::string_view lineEnd = "\n";          // the page's first line end outside its metas and title text
-    bool xhtml = false;  // it starts with an XML declaration, declares an XHTML doctype or self-closes its head's tags
+    bool xhtml = false;  // it starts with an XML declaration, declares an XHTML doctype or namespace, or
+                         // self-closes its head's tags
+    bool latin1Only = false;  // its XML declaration says ISO-8859-1: bytes 0x80 to 0x9F are no characters there
+    bool templateInstance = false;           // made from a page template, whose update rewrites its locked parts
+    std::optional<std::size_t> templateHead;  // end of the comment opening the head's editable region
 
     bool Refused() const { return !problems.empty(); }
     // Whether a byte range lies inside the block.

@@ -37,8 +37,8 @@ std::string EscapeForAttribute(std::string_view value, Escaping escaping) {
     return out;
 }
 
-// A text escaped for an element's content, such as the title's.
-std::string EscapeForText(std::string_view text) {
+// A text escaped for an element's content, such as the title's; in XML "]]>" may not stand in text.
+std::string EscapeForText(std::string_view text, Escaping escaping) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -46,6 +46,8 @@ std::string EscapeForText(std::string_view text) {
             out += "&amp;";
         } else if (c == '<') {
             out += "&lt;";
+        } else if (c == '>' && escaping == Escaping::Xhtml) {
+            out += "&gt;";
         } else {
             out += c;
         }
@@ -61,14 +63,23 @@ std::size_t LineEndLength(std::string_view page, std::size_t at) {
     return at < page.size() && (page[at] == '\n' || page[at] == '\r') ? 1 : 0;
 }
 
-// What removing a meta takes: an end tag right after it (XHTML), its whole line when it stands alone there.
-ByteRange RemovalOf(std::string_view page, const HtmlTag& meta) {
+// A meta with the end tag XHTML pages may give it, white space between them.
+ByteRange WithEndTag(std::string_view page, const HtmlTag& meta) {
     ByteRange tag = meta.range;
-    if (!meta.selfClosing && EqualsIgnoringAsciiCase(page.substr(tag.end, 6), "</meta")) {
-        std::size_t close = tag.end + 6;
+    if (meta.selfClosing) return tag;
+    std::size_t end = tag.end;
+    while (end < page.size() && (IsBlank(page[end]) || page[end] == '\n' || page[end] == '\r')) ++end;
+    if (EqualsIgnoringAsciiCase(page.substr(end, 6), "</meta")) {
+        std::size_t close = end + 6;
         while (close < page.size() && IsBlank(page[close])) ++close;
         if (close < page.size() && page[close] == '>') tag.end = close + 1;
     }
+    return tag;
+}
+
+// What removing a meta takes: an end tag right after it (XHTML), its whole line when it stands alone there.
+ByteRange RemovalOf(std::string_view page, const HtmlTag& meta) {
+    const ByteRange tag = WithEndTag(page, meta);
     std::size_t lineStart = tag.begin;
     while (lineStart > 0 && IsBlank(page[lineStart - 1])) --lineStart;
     const bool aloneBefore = lineStart == 0 || page[lineStart - 1] == '\n' || page[lineStart - 1] == '\r';
@@ -136,11 +147,17 @@ std::string_view OutcomeWords(StampOutcome outcome) {
 
 namespace {
 
-// The form's texts in the encoding, escaped as asked; nothing when a character cannot be held.
-std::optional<PageForm> EncodeValues(const PageForm& form, Encoding encoding, Escaping escaping, std::string* problem) {
+// The form's texts in the encoding, escaped as asked; nothing when a character cannot be held. In a
+// page a character its encoding lacks is a numeric reference (latin1Only: those of 0x80 to 0x9F too).
+std::optional<PageForm> EncodeValues(const PageForm& form, Encoding encoding, Escaping escaping, std::string* problem,
+                                     bool latin1Only = false) {
     PageForm encoded = form;
     for (const FormTextField& field : kFormTextFields) {
         const std::string& value = form.*field.member;
+        if (escaping != Escaping::None && encoding == Encoding::Windows1252) {
+            encoded.*field.member = Utf8ToWindows1252WithReferences(EscapeForAttribute(value, escaping), latin1Only);
+            continue;
+        }
         std::string unmapped;
         std::optional<std::string> bytes = EncodeFromUtf8(
             escaping == Escaping::None ? value : EscapeForAttribute(value, escaping), encoding, &unmapped);
@@ -205,32 +222,160 @@ std::optional<std::size_t> Anchor(const PageFacts& facts, const std::vector<Byte
 
 }  // namespace
 
+namespace {
+
+// The row's value of a column, as a text to compare: a choice as the block would write it.
+std::string ColumnValue(const PageForm& form, std::string_view column) {
+    for (const FormTextField& field : kFormTextFields) {
+        if (field.column == column) return form.*field.member;
+    }
+    if (column == "robots") return std::to_string(static_cast<int>(form.robots));
+    if (column == "langue") return std::to_string(static_cast<int>(form.language));
+    if (column == "sans-cache") return form.noCache ? "1" : "";
+    return form.noCacheNoHistory ? "1" : "";
+}
+
+bool IsChoiceColumn(std::string_view column) {
+    return column == "robots" || column == "langue" || column == "sans-cache" || column == "sans-historique";
+}
+
+std::string Digits(std::string_view text) {
+    std::string digits;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+// The value a page's tag says for its column, compared as the row's (NormalValue); nothing for a choice the
+// table cannot say.
+std::optional<std::string> TagColumnValue(const BlockTag& tag, const std::string& value) {
+    PageForm form;
+    if (tag.column == "robots") {
+        const std::optional<RobotsChoice> choice = RobotsChoiceOf(value);
+        if (!choice) return std::nullopt;
+        form.robots = *choice;
+    } else if (tag.column == "langue") {
+        const std::string folded = AsciiLower(TrimAsciiSpace(value));
+        if (folded != "fr" && folded != "en") return std::nullopt;
+        form.language = folded == "fr" ? LanguageChoice::French : LanguageChoice::English;
+    } else if (tag.column == "sans-cache" || tag.column == "sans-historique") {
+        if (!IsNoCacheValue(value)) return std::nullopt;
+        form.noCache = form.noCacheNoHistory = true;
+    } else if (tag.column == "revisite") {
+        return Digits(value);
+    } else {
+        return CollapseWhitespace(value);
+    }
+    return ColumnValue(form, tag.column);
+}
+
+// The row's value of a tag's column, compared as TagColumnValue's.
+std::string NormalValue(const PageForm& form, const BlockTag& tag) {
+    const std::string value = ColumnValue(form, tag.column);
+    return IsChoiceColumn(tag.column) ? value : *TagColumnValue(tag, value);
+}
+
+// A column the row leaves to the page: an unset choice says nothing about the page's own tags.
+bool ChoiceLeftToPage(const PageForm& form, std::string_view column) {
+    return (column == "robots" && form.robots == RobotsChoice::None) ||
+           (column == "langue" && form.language == LanguageChoice::None) ||
+           (column == "sans-cache" && !form.noCache) || (column == "sans-historique" && !form.noCacheNoHistory);
+}
+
+// Leaves a column out of the form: the block does not write it.
+void Blank(PageForm& form, std::string_view column) {
+    for (const FormTextField& field : kFormTextFields) {
+        if (field.column == column) form.*field.member = std::string();
+    }
+    if (column == "robots") form.robots = RobotsChoice::None;
+    if (column == "langue") form.language = LanguageChoice::None;
+    if (column == "sans-cache") form.noCache = false;
+    if (column == "sans-historique") form.noCacheNoHistory = false;
+}
+
+}  // namespace
+
 StampResult StampPage(std::string_view page, const PageForm& form) {
     StampResult result;
     const PageFacts facts = ExaminePage(page);
     result.problems = facts.problems;
     if (facts.Refused()) return result;
+    if (facts.templateInstance && !facts.templateHead) {
+        result.problems.emplace_back(
+            "page faite d'un mod\xC3\xA8le, sans r\xC3\xA9gion modifiable \xC2\xAB head \xC2\xBB dans sa t\xC3\xAAte : "
+            "la prochaine mise \xC3\xA0 jour du mod\xC3\xA8le effacerait le bloc ; ajoutez au mod\xC3\xA8le "
+            "<!-- InstanceBeginEditable name=\"head\" --><!-- InstanceEndEditable --> dans sa t\xC3\xAAte");
+        return result;
+    }
+    if (facts.xhtml) {
+        // XML has no place for these characters, even as references.
+        for (const FormTextField& field : kFormTextFields) {
+            const auto found = FirstNonCharacter(form.*field.member);
+            if (!found) continue;
+            static const char kHex[] = "0123456789ABCDEF";
+            std::string code;
+            for (char32_t c = found->first; c != 0 || code.size() < 4; c >>= 4) code.insert(code.begin(), kHex[c & 0xF]);
+            result.problems.push_back("colonne " + Guillemets(field.column) + " : le caract\xC3\xA8re U+" + code +
+                                      " (caract\xC3\xA8re " + std::to_string(found->second) +
+                                      ") n'est pas permis dans une page XHTML");
+            return result;
+        }
+    }
 
+    const PageValues values = ReadPageValues(page, facts);
+    const ExtractedPage current = ExtractValues(page, facts, values);
+    // The title is what the <title> element says: a page with only a Title meta gets one.
+    const auto changed = [&](std::string_view column) {
+        if (column == "titre" && values.title != CollapseWhitespace(form.title)) return true;
+        return ColumnValue(form, column) != ColumnValue(current.form, column);
+    };
+    bool anyChanged = false;
+    for (const BlockTag& tag : kBlockTags) anyChanged = anyChanged || changed(tag.column);
+    // What extraire read, given back: the page stays as it is, its block and its own tags alike.
+    if (facts.block && !anyChanged) {
+        result.outcome = StampOutcome::Unchanged;
+        return result;
+    }
+
+    // The block writes the row's values, but an optional one the row leaves as the page's own tag
+    // says it: that tag keeps saying it, outside the block.
+    PageForm blockForm = form;
+    if (facts.block) {
+        for (std::size_t i = 0; i < std::size(kBlockTags); ++i) {
+            const std::string_view column = kBlockTags[i].column;
+            const bool alwaysWritten =
+                column == "titre" || column == "url" || column == "description" || column == "mots-cles";
+            const PageTagValue* read = ValueRead(values, i);
+            if (!changed(column) && !alwaysWritten && read != nullptr && !read->inBlock) Blank(blockForm, column);
+        }
+    }
+    const Escaping escaping = facts.xhtml ? Escaping::Xhtml : Escaping::Html;
     std::string problem;
     const std::optional<PageForm> encoded =
-        EncodeValues(form, facts.encoding, facts.xhtml ? Escaping::Xhtml : Escaping::Html, &problem);
+        EncodeValues(blockForm, facts.encoding, escaping, &problem, facts.latin1Only);
     if (!encoded) {
         result.problems.push_back(problem + " (encodage de la page)");
         return result;
     }
-    const std::string block = PageBlock(*encoded, facts);
+    std::string block = PageBlock(*encoded, facts);
 
     std::vector<Edit> edits;
     // The head's first title says the row's title, as a browser shows it; a page without one gets one after the block.
-    const std::string escapedTitle = EscapeForText(form.title);
-    const std::string titleText =
-        facts.encoding == Encoding::Utf8 ? escapedTitle : Utf8ToWindows1252WithReferences(escapedTitle);
+    const std::string escapedTitle = EscapeForText(form.title, escaping);
+    const std::string titleText = facts.encoding == Encoding::Utf8
+                                      ? escapedTitle
+                                      : Utf8ToWindows1252WithReferences(escapedTitle, facts.latin1Only);
     std::string titleLine;
-    std::string oldTitle;
+    const std::string& oldTitle = values.title;
     if (const std::optional<ByteRange>& title = facts.scan.titleText) {
-        oldTitle = CollapseWhitespace(
-            DecodeHtmlValue(page.substr(title->begin, title->end - title->begin), facts.encoding, false));
-        if (oldTitle != CollapseWhitespace(form.title)) edits.push_back({*title, titleText});
+        if (oldTitle != CollapseWhitespace(form.title)) {
+            if (facts.scan.titleSelfClosed && title->begin == facts.scan.titleTag->end) {
+                edits.push_back({*facts.scan.titleTag, "<title>" + titleText + "</title>"});
+            } else {
+                edits.push_back({*title, titleText});
+            }
+        }
     } else {
         titleLine = "<title>" + titleText + "</title>" + std::string(facts.lineEnd);
     }
@@ -242,44 +387,66 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         result.warnings.push_back(Describe(page, meta, facts.encoding) + " dispara\xC3\xAEt alors que la colonne " +
                                   Guillemets(tag.column) + " est vide : sa valeur sera perdue");
     };
-    // A tag the block takes over is listed, with a warning when its value seems to run on.
+    // A tag that goes is listed, with a warning when its value seems to run on.
     const auto listRemoved = [&](const HtmlTag& meta) {
         result.removed.push_back(Describe(page, meta, facts.encoding));
         if (auto warning = UnclosedValueWarning(page, meta, facts.encoding)) {
             result.warnings.push_back(std::move(*warning));
         }
     };
+    const auto readOf = [&](const HtmlTag& meta, const BlockTag* tag) -> const PageTagValue* {
+        if (tag == nullptr) return nullptr;
+        for (const PageTagValue& read : values.tags[static_cast<std::size_t>(tag - kBlockTags)]) {
+            if (read.meta == &meta) return &read;
+        }
+        return nullptr;
+    };
+    std::string carried;  // tags of the old block the new one does not write, kept as they were after it
     // The block's content-type line takes over the page's own content-types that name no charset.
     const bool writesContentType = !facts.declarationEnd;
     bool blockTagSeen[std::size(kBlockTags)] = {};
     bool declarationSeen = false;
     for (const HtmlTag& meta : facts.scan.metas) {
         const BlockTag* tag = BlockTagOf(meta);
+        const PageTagValue* read = readOf(meta, tag);
         const bool bareContentType = writesContentType && IsContentTypeWithoutCharset(meta);
         const bool declaration = DeclaredCharset(meta).has_value() || bareContentType;
         if (facts.InBlock(meta.range)) {
-            // The old block goes as a whole. A tag the new block writes again goes unsaid;
-            // one it drops, or one a block never holds or holds twice (added by hand), is listed.
-            bool* seen = declaration ? &declarationSeen
-                         : tag != nullptr ? &blockTagSeen[static_cast<std::size_t>(tag - kBlockTags)]
-                                          : nullptr;
-            const bool firstOfItsKind = seen != nullptr && !*seen;
-            if (seen != nullptr) *seen = true;
-            if (firstOfItsKind && (tag == nullptr || !ColumnIsEmpty(form, tag->column))) continue;
-            listRemoved(meta);
-            if (tag != nullptr) {
-                lostWithEmptyColumn(meta, *tag);
-            } else if (!declaration) {
-                result.warnings.push_back(Describe(page, meta, facts.encoding) +
-                                          " dispara\xC3\xAEt avec l'ancien bloc, qui n'\xC3\xA9" "crit pas cette "
-                                          "balise : sa valeur sera perdue");
+            // The old block goes as a whole, the new one writes its tags again. A declaration it
+            // holds twice goes; a tag whose column the row changes goes, named; any other tag the
+            // new block does not write (added by hand, or a value the table cannot say) stays.
+            if (declaration) {
+                if (declarationSeen) listRemoved(meta);
+                declarationSeen = true;
+                continue;
             }
+            if (tag != nullptr) {
+                const std::size_t index = static_cast<std::size_t>(tag - kBlockTags);
+                const bool first = !blockTagSeen[index];
+                blockTagSeen[index] = true;
+                const bool rewritten =
+                    first && !ColumnIsEmpty(blockForm, tag->column) && TagColumnValue(*tag, read->value);
+                if (rewritten) continue;
+                if (changed(tag->column)) {
+                    listRemoved(meta);
+                    lostWithEmptyColumn(meta, *tag);
+                    continue;
+                }
+            }
+            const ByteRange kept = WithEndTag(page, meta);
+            carried += std::string(page.substr(kept.begin, kept.end - kept.begin)) + std::string(facts.lineEnd);
             continue;
         }
         // The page's encoding declaration stays, whatever other attribute it has.
         if (!bareContentType && (tag == nullptr || declaration)) continue;
-        // The page's own robots tags stay unless the row says what robots should do.
-        if (tag != nullptr && tag->column == "robots" && form.robots == RobotsChoice::None) continue;
+        if (tag != nullptr) {
+            // A choice the row leaves unset keeps the page's own tags; a value the row leaves as the
+            // page says it keeps them too, unless a new block takes it over with the very same value.
+            if (ChoiceLeftToPage(form, tag->column)) continue;
+            const bool takenOver = !facts.block && !ColumnIsEmpty(blockForm, tag->column) &&
+                                   TagColumnValue(*tag, read->value) == NormalValue(blockForm, *tag);
+            if (!changed(tag->column) && !takenOver) continue;
+        }
         goes.push_back(meta.range);
         // What stood first leaves a line end: an XML declaration after it must not become the page's
         // start, nor its first line end change.
@@ -289,9 +456,16 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         listRemoved(meta);
         if (tag != nullptr) lostWithEmptyColumn(meta, *tag);
     }
+    block += carried;
 
     bool blockStays = false;
-    if (facts.block) {
+    // In a page made from a template the block belongs in the head's editable region.
+    const bool blockOutsideRegion =
+        facts.block && facts.templateHead &&
+        (facts.block->begin < *facts.templateHead ||
+         page.substr(*facts.templateHead, facts.block->begin - *facts.templateHead).find("InstanceEndEditable") !=
+             std::string_view::npos);
+    if (facts.block && !blockOutsideRegion) {
         // The line end the block was written with, even a lone CR before the page's own LF.
         std::size_t end = facts.block->end;
         end += page.compare(end, facts.lineEnd.size(), facts.lineEnd) == 0 ? facts.lineEnd.size()
@@ -299,7 +473,12 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         blockStays = goes.empty() && page.compare(facts.block->begin, end - facts.block->begin, block) == 0;
         edits.push_back({{facts.block->begin, end}, block + titleLine});
     } else {
-        const std::optional<std::size_t> anchor = Anchor(facts, goes);
+        if (facts.block) {
+            std::size_t end = facts.block->end;
+            end += LineEndLength(page, end);
+            edits.push_back({{facts.block->begin, end}, std::string()});
+        }
+        const std::optional<std::size_t> anchor = facts.templateHead ? facts.templateHead : Anchor(facts, goes);
         if (!anchor) {
             StampResult refused;
             refused.problems.push_back("pas de balise <head>, et la t\xC3\xAAte que le navigateur ouvre de "

@@ -147,11 +147,54 @@ std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string*
     });
 }
 
-std::string Utf8ToWindows1252WithReferences(std::string_view utf8) {
-    return *ToWindows1252(utf8, [](char32_t c, std::string_view, std::string& out) {
-        out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+std::string Utf8ToWindows1252WithReferences(std::string_view utf8, bool latin1Only) {
+    std::string out = *ToWindows1252(utf8, [](char32_t c, std::string_view, std::string& text) {
+        text += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
         return true;
     });
+    if (!latin1Only) return out;
+    std::string latin1;
+    latin1.reserve(out.size());
+    for (const char byte : out) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b >= 0x80 && b <= 0x9F) {
+            latin1 += "&#" + std::to_string(static_cast<unsigned long>(kHighControls[b - 0x80])) + ";";
+        } else {
+            latin1 += byte;
+        }
+    }
+    return latin1;
+}
+
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
+    char32_t codePoint = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = DecodeOne(bytes, at, codePoint);
+        if (length == 0) return at;
+        at += length;
+    }
+    return std::nullopt;
+}
+
+bool HoldsMultibyteUtf8(std::string_view bytes) {
+    char32_t codePoint = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (static_cast<unsigned char>(bytes[at]) >= 0xC2 && DecodeOne(bytes, at, codePoint) > 1) return true;
+    }
+    return false;
+}
+
+std::optional<std::pair<char32_t, std::size_t>> FirstNonCharacter(std::string_view utf8) {
+    char32_t c = 0;
+    std::size_t position = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = DecodeOne(utf8, at, c);
+        if (length == 0) length = 1;
+        ++position;
+        if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return std::make_pair(c, position);
+        at += length;
+    }
+    return std::nullopt;
 }
 
 std::string Guillemets(std::string_view text) { return "\xC2\xAB " + std::string(text) + " \xC2\xBB"; }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 enum class Encoding { Utf8, Windows1252 };
 
@@ -30,8 +31,20 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string* unmapped = nullptr);
 
 // UTF-8 as Windows-1252 for an HTML page: a character Windows-1252 lacks
-// becomes a numeric character reference; the caller owns the result.
-std::string Utf8ToWindows1252WithReferences(std::string_view utf8);
+// becomes a numeric character reference; the caller owns the result. With
+// latin1Only, so do the characters of the bytes 0x80 to 0x9F (€, œ, —...),
+// which an XML reader of an ISO-8859-1 page takes as control characters.
+std::string Utf8ToWindows1252WithReferences(std::string_view utf8, bool latin1Only = false);
+
+// Where the first byte that is not well-formed UTF-8 stands, or nothing.
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes);
+
+// Whether the bytes hold at least one well-formed UTF-8 sequence of two bytes or more.
+bool HoldsMultibyteUtf8(std::string_view bytes);
+
+// The first Unicode non-character (U+FDD0 to U+FDEF, U+xFFFE, U+xFFFF) of UTF-8 text, with its
+// position in characters from 1, or nothing.
+std::optional<std::pair<char32_t, std::size_t>> FirstNonCharacter(std::string_view utf8);
 
 // A text between French quotation marks, « like this », for messages.
 std::string Guillemets(std::string_view text);

@@ -97,9 +97,8 @@ TEST(ExtractPage, ValuesComeFromTheBlockElseFromThePageOwnTags) {
          "<title>Accueil</title></head>",
          "Accueil", "", "", "", RobotsChoice::None, LanguageChoice::None, false, false, false,
          {"robots \xC2\xAB NOINDEX \xC2\xBB"}},
-        {"control characters of a value reported visibly", "<head><meta name=language content=\"d\x1B[31me\">", "", "",
-         "", "", RobotsChoice::None, LanguageChoice::None, false, false, false,
-         {"language \xC2\xAB d\xEF\xBF\xBD[31me \xC2\xBB"}},
+        {"control characters of a value read as spaces", "<head><meta name=language content=\"d\x1B[31me\">", "", "",
+         "", "", RobotsChoice::None, LanguageChoice::None, false, false, false, {"language \xC2\xAB d [31me \xC2\xBB"}},
     };
     for (const Case& c : cases) {
         const ExtractedPage page = ExtractPage(c.page);
@@ -182,7 +181,8 @@ TEST(RobotsChoiceOf, AnyOrderCaseOrSpacing) {
     for (const auto& c : cases) EXPECT_EQ(RobotsChoiceOf(c.value), c.choice) << c.value;
 }
 
-// A robots tag read as robots or Robot, in any case, from the block or the page's own tags.
+// A robots tag read as robots or Robot, in any case, from the block or the page's own tags; tags that
+// disagree leave the choice to the webmaster.
 TEST(ExtractPage, RobotsUnderEitherName) {
     const struct {
         std::string page;
@@ -193,6 +193,9 @@ TEST(ExtractPage, RobotsUnderEitherName) {
         {"<head><meta name=\" Robots \" content=\"nofollow,index\">", RobotsChoice::FirstPageOnly},
         {"<head>\n" + kCredit + "\n<meta name=\"robots\" content=\"index,nofollow\" />\n" + kCredit +
              "\n<meta name=robots content=all>",
+         RobotsChoice::None},
+        {"<head>\n" + kCredit + "\n<meta name=\"robots\" content=\"index,nofollow\" />\n" + kCredit +
+             "\n<meta name=robot content=\"nofollow, index\">",
          RobotsChoice::FirstPageOnly},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtractPage(c.page).form.robots, c.robots) << c.page;

@@ -109,9 +109,10 @@ TEST(StampPage, PagesOwnTagsTakenOver) {
         {"beside other markup: the element only",
          "<head>\n<title>T</title><META NAME=KEYWORDS CONTENT=x> <link rel=x>\n", StampOutcome::NewBlock,
          "<head>\n" + Block("iso-8859-1") + kTitle + " <link rel=x>\n", {"<META NAME=KEYWORDS CONTENT=x>"}, 0},
-        {"empty column: a warning", "<head>\n<meta name=Author content=Moi>\n<meta http-equiv=pragma content=no-cache>\n",
-         StampOutcome::NewBlock, "<head>\n" + BlockTitled("iso-8859-1"),
-         {"<meta name=Author content=Moi>", "<meta http-equiv=pragma content=no-cache>"}, 2},
+        {"empty column: a warning; a cache choice left unset keeps the page's own",
+         "<head>\n<meta name=Author content=Moi>\n<meta http-equiv=pragma content=no-cache>\n", StampOutcome::NewBlock,
+         "<head>\n" + BlockTitled("iso-8859-1") + "<meta http-equiv=pragma content=no-cache>\n",
+         {"<meta name=Author content=Moi>"}, 1},
         {"other tags and the encoding declaration stay",
          "<head>\n<meta name=robots content=all>\n<meta name=viewport content=x>\n<meta charset=utf-8 name=Title>\n",
          StampOutcome::NewBlock,
@@ -225,14 +226,15 @@ TEST(StampPage, OldSites) {
          "<head>\n</head>\n" + c + "\n<meta name=Title content=x>\n" + c + "\n<body>", StampOutcome::NewBlock,
          "<head>\n" + BlockTitled("iso-8859-1") + "</head>\n" + c + "\n" + c + "\n<body>", {"<meta name=Title content=x>"},
          0},
-        {"metas added by hand in the block: taken over and listed",
+        {"metas added by hand in the block: those of a changed column go, listed; others stay after it",
          "<head>\n" + c + "\n<meta name=\"Title\" content=\"Ancien\">\n<meta name=\"Author\" content=\"Moi\">\n"
              "<meta name=\"viewport\" content=\"width=device-width\">\n<meta name=\"Title\" content=\"Doublon\">\n" + c +
              "\n</head>",
-         StampOutcome::Replaced, "<head>\n" + BlockTitled("iso-8859-1") + "</head>",
-         {"<meta name=\"Author\" content=\"Moi\">", "<meta name=\"viewport\" content=\"width=device-width\">",
-          "<meta name=\"Title\" content=\"Doublon\">"},
-         2},
+         StampOutcome::Replaced,
+         "<head>\n" + Block("iso-8859-1") + "<meta name=\"viewport\" content=\"width=device-width\">\n" + kTitle +
+             "\n</head>",
+         {"<meta name=\"Author\" content=\"Moi\">", "<meta name=\"Title\" content=\"Doublon\">"},
+         1},
     });
 }
 
@@ -311,7 +313,7 @@ TEST(StampPage, TitleTextEscapedAndEncoded) {
         {"UTF-8", "<head>\n<meta charset=utf-8>\n<title>x</title>\n",
          "<title>Caf\xC3\xA9 &lt;cr\xC3\xA8me> &amp; th\xC3\xA9 \xE2\x82\xAC</title>"},
         {"XHTML, none yet", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html><head>\n</head>",
-         "<title>Caf\xC3\xA9 &lt;cr\xC3\xA8me> &amp; th\xC3\xA9 \xE2\x82\xAC</title>\n</head>"},
+         "<title>Caf\xC3\xA9 &lt;cr\xC3\xA8me&gt; &amp; th\xC3\xA9 \xE2\x82\xAC</title>\n</head>"},
     };
     for (const auto& c : cases) {
         const StampResult result = StampPage(c.page, form);
@@ -375,7 +377,7 @@ TEST(StampPage, XhtmlPages) {
                "<meta name=\"robots\" content=\"index,nofollow\" />\n" +
                c + "\n";
     };
-    const std::string title = "<title>libfoo &lt;b> &amp; co</title>";
+    const std::string title = "<title>libfoo &lt;b&gt; &amp; co</title>";
     const std::string doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                                 "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n";
     const std::string body = "<body>\n<p>x</p>\n</body></html>\n";
@@ -465,6 +467,7 @@ TEST(StampPage, ValuesInThePagesEncoding) {
     PageForm form = SampleForm();
     form.description = "\xC3\x89t\xC3\xA9 \xE2\x82\xAC \xC5\x92uvre";  // Été € Œuvre
     const std::string windows = "\xC9t\xE9 \x80 \x8Cuvre";
+    const std::string latin1 = "\xC9t\xE9 &#8364; &#338;uvre";  // what an XML reader of ISO-8859-1 reads back
     const struct {
         const char* name;
         std::string page;
@@ -481,15 +484,17 @@ TEST(StampPage, ValuesInThePagesEncoding) {
          "utf-8"},
         {"nothing declared, Windows-1252 accents: Windows-1252", "<head>\n<title>\xE9t\xE9</title>\n", windows,
          "iso-8859-1"},
-        {"nothing declared, bytes that are no UTF-8: Windows-1252", "<head>\n<title>\xC3\xA9t\xE9</title>\n",
+        {"nothing declared, bytes that are no UTF-8: Windows-1252", "<head>\n<title>\xE9t\xE9</title>\n",
          windows, "iso-8859-1"},
         // A browser reads these as HTML, ignoring the XML declaration: the block declares the same.
         {"XML declaration utf-8, ASCII only", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head>\n",
          form.description, "utf-8"},
-        {"XML declaration iso-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><head>\n", windows,
+        {"XML declaration iso-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><head>\n", latin1,
          "iso-8859-1"},
         {"XML declaration and a meta declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><head>\n"
-         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" />\n", windows, ""},
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\" />\n", latin1, ""},
+        {"XML declaration windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<html><head>\n", windows,
+         "iso-8859-1"},
     };
     const std::string contentType = "<meta http-equiv=\"content-type\" content=\"text/html; charset=";
     for (const auto& c : cases) {
@@ -515,7 +520,17 @@ TEST(StampPage, Refusals) {
         PageForm form;
         std::string_view problem;
     } cases[] = {
-        {"character outside Windows-1252", "<head>\n", outside, "\xC2\xAB auteur \xC2\xBB"},
+        {"UTF-8 characters beside bytes that are no UTF-8, nothing declared", "<head>\n<title>\xC3\xA9t\xE9</title>\n",
+         SampleForm(), "encodage incertain : d\xC3\xA9" "clarez-le dans la page"},
+        {"a byte that is no UTF-8 in the block of a page declared UTF-8",
+         "<head><meta charset=utf-8>\n" + std::string(kCreditComment) + "\n<meta name=\"Author\" content=\"Z\xE9\">\n" +
+             std::string(kCreditComment) + "\n",
+         SampleForm(), "octet 0xE9 invalide en UTF-8, ligne 3"},
+        {"a title that holds the head's end", "<head>\n<title>A\n</head><body><p>B</title>\n", SampleForm(),
+         "contient \xC2\xAB </head> \xC2\xBB"},
+        {"a template instance without an editable head region",
+         "<html><!-- InstanceBegin template=\"/Templates/m.dwt\" -->\n<head>\n<title>T</title>\n</head>", SampleForm(),
+         "r\xC3\xA9gion modifiable"},
         {"unsupported declared encoding", "<head><meta charset=\"shift_jis\">", SampleForm(), "shift_jis"},
         {"no head", "<p>Bonjour</p>", SampleForm(), "<head>"},
         {"unclosed block", "<head>\n" + std::string(kCreditComment) + "\n", SampleForm(), "non ferm"},
@@ -548,6 +563,13 @@ TEST(StampPage, Refusals) {
         EXPECT_NE(result.problems[0].find(c.problem), std::string::npos) << c.name << ": " << result.problems[0];
     }
     EXPECT_EQ(StampPage("\xEF\xBB\xBF<head>\n", outside).outcome, StampOutcome::NewBlock);
+    // A character the page's encoding lacks is a reference; in XHTML declared ISO-8859-1, so are € and œ.
+    const StampResult referenced = StampPage("<head>\n", outside);
+    EXPECT_NE(referenced.page.find("content=\"&#8594; Z\xE9\""), std::string::npos) << referenced.page;
+    PageForm euro = SampleForm();
+    euro.title = "\xE2\x82\xAC \xC5\x93 \xC3\xA9";
+    const StampResult latin1 = StampPage("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><head>\n", euro);
+    EXPECT_NE(latin1.page.find("<title>&#8364; &#339; \xE9</title>"), std::string::npos) << latin1.page;
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ check "appliquer: the copier's page gets its block after its own encoding declar
   bash -c 'head -c 200 site/peche/truites.htm | tr -d "\r" | head -2 | tail -1 | grep -qF "'"$credit"'"'
 check "appliquer: the page with no <head> tag gets its block before its body" \
   bash -c 'tr -d "\r" <site/peche/carpes.htm | sed -n "/<BODY>/,\$p" | grep -q "La carpe" && ! tr -d "\r" <site/peche/carpes.htm | sed -n "/<BODY>/,\$p" | grep -q "Zelvoria"'
-check "appliquer: the hand-added meta of a block is taken over, nothing else lost" \
-  bash -c '! grep -q "Bloc-notes" site/peche/brochets.htm && grep -q "Le brochet." site/peche/brochets.htm'
+check "appliquer: the hand-added meta of a block stays, after the new block, nothing else lost" \
+  bash -c 'tr -d "\r" <site/peche/brochets.htm | sed -n "/^<!-- Zelvoria/,/^<TITLE>/p" | tail -2 | head -1 | grep -q "Bloc-notes" &&
+           grep -q "Le brochet." site/peche/brochets.htm'
 check "appliquer: the refused page was not in the table and is untouched" same_bytes site/peche/perches.htm avant/peche/perches.htm
 
 lot extraire site -o relu.csv

@@ -58,8 +58,8 @@ check "the block's tags are self-closed" \
            done'
 check "a '<' in a value is written &lt;, in the page's ISO-8859-1" \
   has site/libfoo.html "$(printf '<meta name="Description" content="La biblioth\xe8que : a &lt; b &amp;&amp; c > d" />')"
-check "the title element says the row's title, '<' and '&' as references" \
-  has site/libfoo.html "$(printf '<title>libfoo &lt;d\xe9mo> &amp; co</title>')"
+check "the title element says the row's title, '<', '>' and '&' as references" \
+  has site/libfoo.html "$(printf '<title>libfoo &lt;d\xe9mo&gt; &amp; co</title>')"
 check "the robots tag under the name search engines read" \
   has site/doc/index.html '<meta name="robots" content="index,nofollow" />'
 check "the page declared by its XML declaration alone gets UTF-8 and a matching content-type line" \

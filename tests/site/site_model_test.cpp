@@ -458,18 +458,17 @@ TEST_F(SiteModelFiles, APlanShowsTitleAndRobotsChangesAndAnyRefusalBlocksTheWrit
     robots.robots = RobotsChoice::AllPages;
     // a/un.htm has no address: the table's checks refuse its row.
     ASSERT_TRUE(model_.Fill({index, model_.Find("a/un.htm")}, FillColumn::Robots, robots));
-    // a/deux.htm is in Windows-1252, which has no check mark: the page refuses it.
+    // a/deux.htm is in Windows-1252, which has no check mark: the page holds it as a reference.
     const std::size_t deux = model_.Find("a/deux.htm");
     ASSERT_TRUE(model_.Edit(deux, Complete(deux, "Deux \xE2\x9C\x93")));
 
     EditsPlan plan = Plan();
     ASSERT_EQ(plan.pages.size(), 3u);  // in model order: a/deux.htm, a/un.htm, index.html
-    EXPECT_EQ(plan.refused, 2u);
+    EXPECT_EQ(plan.refused, 1u);
     EXPECT_FALSE(plan.MayWrite());
     const StampResult& deuxResult = plan.pages[0].result;
-    EXPECT_EQ(deuxResult.outcome, StampOutcome::Refused);
-    ASSERT_FALSE(deuxResult.problems.empty());
-    EXPECT_NE(deuxResult.problems[0].find("Windows-1252"), std::string::npos);
+    EXPECT_TRUE(deuxResult.problems.empty());
+    EXPECT_NE(deuxResult.outcome, StampOutcome::Refused);
     const StampResult& unResult = plan.pages[1].result;
     EXPECT_EQ(unResult.outcome, StampOutcome::Refused);
     ASSERT_FALSE(unResult.problems.empty());
