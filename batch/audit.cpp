@@ -39,6 +39,8 @@ enum FindingKind : std::size_t {
     kSharedDescription,
     kRefused,
     kUnmapped,
+    kClosed,
+    kConflicts,
     kFindingCount
 };
 
@@ -158,7 +160,11 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
                                     "description partag\xC3\xA9" "e avec d'autres pages", {}};
     findings[kRefused] = {"Pages refus\xC3\xA9" "es (sans t\xC3\xAAte, deux blocs, encodage non pris en charge...)",
                           "refus\xC3\xA9" "e", {}};
-    findings[kUnmapped] = {"Valeurs robots ou langue non reprises dans le tableau", "valeur non reprise", {}};
+    findings[kUnmapped] = {"Valeurs robots, langue ou cache non reprises dans le tableau", "valeur non reprise", {}};
+    findings[kClosed] = {"Pages ferm\xC3\xA9" "es aux moteurs de recherche (noindex)", "ferm\xC3\xA9" "e aux moteurs",
+                         {}};
+    findings[kConflicts] = {"Balises en double qui se contredisent (gard\xC3\xA9" "es telles quelles)",
+                            "balises qui se contredisent", {}};
     const auto add = [&findings](FindingKind kind, std::size_t index, const std::string& after,
                                  const std::string& label = std::string()) {
         findings[kind].lines.push_back({"", {index}, after, label.empty() ? findings[kind].label + after : label});
@@ -192,6 +198,8 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
             add(kLongKeywords, index, " (" + Characters(entry.keywordsLength) + ")");
         }
         for (const std::string& value : entry.unmapped) add(kUnmapped, index, " : " + value);
+        if (!entry.closedBy.empty()) add(kClosed, index, " : " + entry.closedBy);
+        for (const std::string& conflict : entry.conflicts) add(kConflicts, index, " : " + conflict);
     }
     findings[kSharedTitle].lines = SharedBy(entries, order, &AuditEntry::titleHash, &AuditEntry::titleLength,
                                             &AuditEntry::titleShown, findings[kSharedTitle].label);

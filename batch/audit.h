@@ -27,7 +27,9 @@ struct AuditEntry {
     std::string urlShown;                // the page's address (its url value), its first characters
     std::string titleInResults;          // the texts as a results page shows them, cut with "…"
     std::string descriptionInResults;
-    std::vector<std::string> unmapped;   // robots or language values the table cannot say
+    std::vector<std::string> unmapped;   // robots, language or cache values the table cannot say
+    std::string closedBy;                // the tag keeping search engines from indexing the page, if any
+    std::vector<std::string> conflicts;  // the page's own tags that say otherwise than the value read
 };
 
 // What the audit is told besides the pages.

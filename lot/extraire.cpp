@@ -119,6 +119,9 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
             audit.back().titleElements = extracted.titleElements;
             audit.back().problems = extracted.problems;
             audit.back().unmapped = extracted.unmapped;
+            audit.back().closedBy = extracted.closedToEngines;
+            audit.back().conflicts = extracted.conflicts;
+            for (const std::string& note : extracted.notes) Complain(read.shown, "note : " + note);
             if (!extracted.problems.empty()) {
                 std::string reasons;
                 for (const std::string& problem : extracted.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
