@@ -181,7 +181,8 @@ PageFacts ExaminePage(std::string_view page) {
     }
     if (!declared && facts.xmlEncoding && !facts.xmlEncoding->empty()) declared = facts.xmlEncoding;
     const bool validUtf8 = IsValidUtf8(page);
-    const bool xmlUtf8 = !declared && facts.xmlEncoding && validUtf8;
+    // XML reads a page that declares nothing as UTF-8.
+    const bool xmlUtf8 = !declared && (facts.xmlEncoding || XhtmlSigns(page, scan)) && validUtf8;
     // A page that declares nothing but whose bytes beyond ASCII all read as UTF-8 is UTF-8; one
     // that holds UTF-8 characters beside bytes that are not is neither, and a declaration
     // given for it would change how part of its text shows.

@@ -177,7 +177,7 @@ TEST(Audit, SummaryAndSkippedEntries) {
     for (const std::string& row : {
              std::string("\">Titres partag\xC3\xA9s par plusieurs pages</a></td><td class=\"n\">2</td>"),
              std::string("\">Pages sans description</a></td><td class=\"n\">1</td>"),
-             std::string("\">Valeurs robots ou langue non reprises dans le tableau</a></td><td class=\"n\">1</td>"),
+             std::string("\">Valeurs robots, langue ou cache non reprises dans le tableau</a></td><td class=\"n\">1</td>"),
              std::string("<tr class=\"zero\"><td>Pages sans titre</td><td class=\"n\">0</td>"),
          }) {
         EXPECT_NE(html.find(row), std::string::npos) << row;
