@@ -597,8 +597,8 @@ std::vector<NamedRow> RowsFor(const PageForm& unedited, RowSet set) {
         {"copyright", "\xC2\xA9 2024 L\xC3\xA9" "a"},
         {"revisite", "30"},
     };
-    for (const auto& [column, text] : kNewTexts) {
-        edit(std::string(column) + " changed", [&](PageForm& f) { TextIn(f, column) = text; });
+    for (const auto& newText : kNewTexts) {
+        edit(std::string(newText.first) + " changed", [&](PageForm& f) { TextIn(f, newText.first) = newText.second; });
     }
     edit("robots premiere", [](PageForm& f) { f.robots = RobotsChoice::FirstPageOnly; });
     edit("langue none", [](PageForm& f) { f.language = LanguageChoice::None; });
