@@ -3,7 +3,9 @@
 #   bash scripts/fuzz.sh [SECONDS] [RUNS]
 # Each harness stops at SECONDS (default 20) or after RUNS inputs; exits non-zero
 # on a finding, whose input is left as build/fuzz/runs/<harness>/crash-*. Each full
-# output is in build/fuzz/runs/<harness>/fuzz.log.
+# output is in build/fuzz/runs/<harness>/fuzz.log. The harnesses that read pages
+# start from the corpus pages (tests/corpus/pages) with the HTML dictionary
+# (tests/fuzz/html.dict); any harness starts from its seeds in tests/fuzz/seeds/<harness>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -11,10 +13,16 @@ seconds=${1:-20}
 bash scripts/build.sh fuzz
 
 status=0
-for harness in fuzz_meta_block fuzz_page_scan fuzz_table fuzz_round_trip fuzz_extract; do
+for harness in fuzz_meta_block fuzz_page_scan fuzz_table fuzz_round_trip fuzz_extract fuzz_page_properties; do
   out=build/fuzz/runs/$harness
   mkdir -p "$out/corpus"
   options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/")
+  case $harness in
+    fuzz_page_scan | fuzz_extract | fuzz_page_properties)
+      cp tests/corpus/pages/* "$out/corpus/"
+      options+=(-dict=tests/fuzz/html.dict) ;;
+  esac
+  if [ -d "tests/fuzz/seeds/$harness" ]; then cp "tests/fuzz/seeds/$harness"/* "$out/corpus/"; fi
   [ -n "${2:-}" ] && options+=(-runs="$2")
   harness_status=0
   SECONDS=0

@@ -3,7 +3,7 @@
 # Debian/Ubuntu; run as root or with sudo available. Safe to run again.
 set -euo pipefail
 
-packages=(cmake g++ clang clang-tidy cppcheck googletest libgtest-dev libbenchmark-dev libcli11-dev libgumbo-dev pkg-config libclang-rt-dev
+packages=(cmake g++ clang clang-tidy cppcheck googletest libgtest-dev libbenchmark-dev libcli11-dev libgumbo-dev libxml2-dev pkg-config libclang-rt-dev
           g++-mingw-w64-i686 wine wine32:i386 xvfb fonts-liberation fonts-wine python3-pil nsis binutils time)
 
 missing=()
