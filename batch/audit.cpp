@@ -108,6 +108,17 @@ AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std:
     return entry;
 }
 
+AuditEntry AuditEntryOf(std::string page, const ExtractedPage& extracted) {
+    AuditEntry entry = MakeAuditEntry(std::move(page), extracted.titleFromElement ? extracted.form.title : std::string(),
+                                      extracted.form.description, extracted.form.keywords, extracted.form.url);
+    entry.titleElements = extracted.titleElements;
+    entry.problems = extracted.problems;
+    entry.unmapped = extracted.unmapped;
+    entry.closedBy = extracted.closedToEngines;
+    entry.conflicts = extracted.conflicts;
+    return entry;
+}
+
 std::vector<std::string> WidthNotes(const PageForm& form) {
     std::vector<std::string> notes;
     const double title = TitleWidthPixels(form.title);

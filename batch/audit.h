@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extract.h"
 #include "page_form.h"
 #include "text.h"
 
@@ -41,6 +42,10 @@ struct AuditOptions {
 // The entry of a page with these texts (UTF-8), url its address; the caller owns it.
 AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std::string& description,
                           const std::string& keywords, const std::string& url = std::string());
+
+// The entry of a page as read by ExtractPage; a title only a Title meta gives is no title for browsers
+// and search engines. The caller owns it.
+AuditEntry AuditEntryOf(std::string page, const ExtractedPage& extracted);
 
 // The report in French for the console, UTF-8, its lists in natural order (page2 before page10); the caller owns it.
 std::string AuditText(const std::vector<AuditEntry>& entries, const AuditOptions& options = AuditOptions());

@@ -113,14 +113,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
                 return;
             }
             const ExtractedPage& extracted = read.extracted;
-            // A title only the Title meta gives is no title for browsers and search engines.
-            audit.push_back(MakeAuditEntry(read.page, extracted.titleFromElement ? extracted.form.title : std::string(),
-                                           extracted.form.description, extracted.form.keywords, extracted.form.url));
-            audit.back().titleElements = extracted.titleElements;
-            audit.back().problems = extracted.problems;
-            audit.back().unmapped = extracted.unmapped;
-            audit.back().closedBy = extracted.closedToEngines;
-            audit.back().conflicts = extracted.conflicts;
+            audit.push_back(AuditEntryOf(read.page, extracted));
             for (const std::string& note : extracted.notes) Complain(read.shown, "note : " + note);
             if (!extracted.problems.empty()) {
                 std::string reasons;

@@ -205,7 +205,32 @@ std::string CellOf(const PageForm& form, std::string_view column) {
 }
 
 // Whether the row holds a page's tag's value: the same value, as extraction maps it.
-bool RowHolds(const PageForm& form, const BlockTag& tag, const std::string& content) {
+// Control characters as extraction reads them: spaces, since a row holds none.
+std::string ControlsAsSpaces(std::string text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) text[at] = ' ';
+        if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
+            text.replace(at, 2, " ");
+        }
+        if (text.compare(at, 3, "\xEF\xBF\xBD") == 0) text.replace(at, 3, " ");
+    }
+    return text;
+}
+
+// An XHTML title's CDATA sections as an XML parser reads them, their text.
+std::string WithoutCdataMarks(std::string text) {
+    for (std::size_t at; (at = text.find("<![CDATA[")) != std::string::npos;) {
+        const std::size_t end = text.find("]]>", at);
+        if (end == std::string::npos) break;
+        text.erase(end, 3);
+        text.erase(at, 9);
+    }
+    return text;
+}
+
+bool RowHolds(const PageForm& form, const BlockTag& tag, const std::string& raw) {
+    const std::string content = ControlsAsSpaces(raw);
     if (tag.column == "revisite") {
         std::string digits;
         for (const char c : content) {
@@ -294,15 +319,27 @@ std::size_t LineEndBefore(std::string_view page, std::size_t at) {
 // title element when wholeTitle), and its own tags of the kinds the block writes;
 // the block's line end, and the one before it when it was added with it.
 std::vector<ByteRange> AllowedRanges(std::string_view page, const PageFacts& facts, bool wholeTitle,
-                                     bool lineEndBefore) {
+                                     bool lineEndBefore, const std::vector<std::string>& carried = {}) {
     std::vector<ByteRange> ranges;
     if (facts.block) {
         ByteRange block = *facts.block;
         block.end += LineEndAt(page, block.end);
+        // Tags of an old block the new one does not write stay as they were, right after it.
+        std::vector<std::string> left = carried;
+        for (;;) {
+            const std::size_t close = page.find('>', block.end);
+            if (close == std::string_view::npos) break;
+            const auto tag = std::find(left.begin(), left.end(), page.substr(block.end, close + 1 - block.end));
+            if (tag == left.end()) break;
+            left.erase(tag);
+            block.end = close + 1 + LineEndAt(page, close + 1);
+        }
         if (lineEndBefore) block.begin -= LineEndBefore(page, block.begin);
         ranges.push_back(block);
     }
-    if (facts.scan.titleText) {
+    if (facts.scan.titleSelfClosed && facts.scan.titleTag && facts.scan.titleText->begin == facts.scan.titleTag->end) {
+        ranges.push_back(*facts.scan.titleTag);  // <title/>, an empty title in XHTML
+    } else if (facts.scan.titleText) {
         ByteRange title = *facts.scan.titleText;
         if (wholeTitle) {
             const std::size_t open = page.rfind('<', title.begin == 0 ? 0 : title.begin - 1);
@@ -404,17 +441,22 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
                            std::string_view stamped, const ParsedPage& before, const ParsedPage& after,
                            PropertyReport& report) {
     const PageFacts stampedFacts = ExaminePage(stamped);
+    std::vector<std::string> carried;
+    for (const HtmlTag& meta : facts.scan.metas) {
+        if (facts.InBlock(meta.range)) carried.emplace_back(page.substr(meta.range.begin, meta.range.end - meta.range.begin));
+    }
     const std::string kept = WithoutRanges(page, AllowedRanges(page, facts, false, false));
-    const bool wholeTitle = !facts.scan.titleText.has_value();
-    const std::string keptAfter = WithoutRanges(stamped, AllowedRanges(stamped, stampedFacts, wholeTitle, false));
+    const bool wholeTitle = !facts.scan.titleText.has_value() || facts.scan.titleSelfClosed;
+    const std::string keptAfter = WithoutRanges(stamped, AllowedRanges(stamped, stampedFacts, wholeTitle, false, carried));
     // A new block after a place with no line end brings one before it.
     if (kept != keptAfter && (facts.block || kept != WithoutRanges(stamped, AllowedRanges(stamped, stampedFacts,
-                                                                                          wholeTitle, true)))) {
+                                                                                          wholeTitle, true, carried)))) {
         Fail(report, kOnlyAllowedBytes, where,
              "other bytes changed (block, title text and the block's kinds of tags set aside), " +
                  ShownDifference(kept, keptAfter, facts.encoding));
     }
-    if (before.body != after.body) {
+    // An HTML parser reads an XHTML <title/> as the start of a text: it sees another body before.
+    if (before.body != after.body && !(facts.xhtml && facts.scan.titleSelfClosed)) {
         Fail(report, kOnlyAllowedBytes, where,
              "gumbo sees another body, " + ShownDifference(before.body, after.body, Encoding::Utf8));
     }
@@ -425,25 +467,24 @@ void CheckValuesReadBack(const std::string& where, const PageForm& form, const P
     for (const BlockTag& tag : kBlockTags) {
         const std::optional<std::string> expected = BlockContent(form, tag);
         if (!expected) continue;
+        // The block's tag says the row's value; the page's own tags that say otherwise may stay.
         std::size_t found = 0;
+        std::string seen;
         for (const ParsedMeta& meta : after.metas) {
             if (KindOf(meta) != &tag) continue;
-            ++found;
-            const std::string content = meta.Get("content").value_or("");
-            if (content != *expected) {
-                Fail(report, kValuesReadBack, where,
-                     "gumbo reads " + meta.Shown() + " where the row gives " + Guillemets(ShownText(*expected)));
-            }
+            if (meta.Get("content").value_or("") == *expected) ++found;
+            seen += " " + meta.Shown();
         }
         if (found == 0) {
             Fail(report, kValuesReadBack, where,
-                 "gumbo finds no " + std::string(tag.value) + " meta in the head; the row gives " +
-                     Guillemets(ShownText(*expected)));
+                 "gumbo finds no " + std::string(tag.value) + " meta saying what the row gives, " +
+                     Guillemets(ShownText(*expected)) + (seen.empty() ? std::string() : "; it reads" + seen));
         }
     }
     if (!after.hasTitle) {
         Fail(report, kValuesReadBack, where, "gumbo finds no title element in the head");
-    } else if (CollapseWhitespace(after.title) != CollapseWhitespace(form.title)) {
+    } else if (CollapseWhitespace(ControlsAsSpaces(WithoutCdataMarks(after.title))) !=
+               CollapseWhitespace(form.title)) {
         Fail(report, kValuesReadBack, where,
              "gumbo reads the title " + Guillemets(ShownText(after.title)) + " where the row gives " +
                  Guillemets(ShownText(form.title)));
@@ -467,6 +508,8 @@ void CheckNothingLost(const std::string& where, const ParsedPage& before, const 
             // An edited column replaces what the page said; an unedited one holds only the value it shows.
             if (CellOf(form, tag->column) != CellOf(unedited, tag->column)) continue;
             if (RowHolds(form, *tag, meta.Get("content").value_or(""))) continue;
+            // The title is the <title> element's; the block's Title meta says it again, and follows it.
+            if (tag->column == "titre" && !form.title.empty()) continue;
         } else if (IsBareContentType(meta)) {
             continue;  // the block's own content-type line says it, with the charset
         }
@@ -512,10 +555,7 @@ void CheckAuditSeesClosed(const std::string& where, std::string_view page, const
     // The page's entry as extraire makes it.
     const ExtractedPage extracted = ExtractPage(page);
     if (!extracted.problems.empty()) return;  // the audit names the page as refused
-    AuditEntry entry = MakeAuditEntry("p.html", extracted.titleFromElement ? extracted.form.title : std::string(),
-                                      extracted.form.description, extracted.form.keywords, extracted.form.url);
-    entry.titleElements = extracted.titleElements;
-    entry.unmapped = extracted.unmapped;
+    const AuditEntry entry = AuditEntryOf("p.html", extracted);
     const std::string text = AsciiLower(AuditText({entry}));
     if (text.find("noindex") != std::string::npos || text.find("none") != std::string::npos) return;
     Fail(report, kAuditSeesClosed, where, closing + " closes the page to engines, and the audit does not say so");
@@ -671,8 +711,13 @@ void CheckPage(const std::string& where, std::string_view page, RowSet set, Prop
         }
         const std::string stamped = result.outcome == StampOutcome::Unchanged ? std::string(page) : result.page;
         const ParsedPage after = Parse(stamped, ExaminePage(stamped).encoding);
-        CheckOnlyAllowedBytes(at, page, facts, stamped, before, after, report);
-        CheckValuesReadBack(at, form, after, report);
+        // A tag whose value runs over other tags takes them with it: the run says so, naming them.
+        const bool unclosedWarned = std::any_of(result.warnings.begin(), result.warnings.end(), [](const std::string& w) {
+            return w.find("semble non ferm") != std::string::npos;
+        });
+        if (!unclosedWarned) CheckOnlyAllowedBytes(at, page, facts, stamped, before, after, report);
+        // A row that changes nothing leaves the page as it is, whatever its tags say.
+        if (result.outcome != StampOutcome::Unchanged) CheckValuesReadBack(at, form, after, report);
         CheckXhtml(at, page, stamped, report);
         CheckNothingLost(at, before, after, form, extracted.form, report);
         CheckAuditSeesClosed(at + " (stamped)", stamped, after, report);
