@@ -286,6 +286,21 @@ std::vector<std::string> RowCells(const std::string& page, const PageForm& form)
     return cells;
 }
 
+const std::string& TableStart() {
+    static const std::string start = [] {
+        std::string text(kUtf8Bom);
+        std::vector<std::string> header;
+        for (const std::string_view column : TableColumns()) header.emplace_back(column);
+        AppendCsvRecord(text, header);
+        return text;
+    }();
+    return start;
+}
+
+void AppendTableRow(std::string& out, const std::string& page, const PageForm& form) {
+    AppendCsvRecord(out, RowCells(page, form));
+}
+
 std::string ForEachPageRow(std::string_view bytes, const std::function<void(const PageRow&)>& onRow,
                            const std::function<void(const TableMessage&, bool)>& onMessage) {
     ColumnMap map;

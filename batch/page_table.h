@@ -62,4 +62,11 @@ PageForm CutToWindowBounds(const PageForm& form, std::vector<std::string>* notes
 // The table's cell texts for a form: the choices written as the table reads them.
 std::vector<std::string> RowCells(const std::string& page, const PageForm& form);
 
+// The start of every table this program writes: the UTF-8 BOM and the header
+// line naming every column; built once, it lives as long as the program.
+const std::string& TableStart();
+
+// Appends a page's row to a table that starts with TableStart().
+void AppendTableRow(std::string& out, const std::string& page, const PageForm& form);
+
 #endif

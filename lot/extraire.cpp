@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "commands.h"
-#include "csv.h"
 #include "page_table.h"
 #include "site_read.h"
 
@@ -87,10 +86,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
         return kUsage;
     }
     if (!output) SetStdoutBinary();
-    std::string buffer(kUtf8Bom);
-    std::vector<std::string> header;
-    for (const std::string_view column : TableColumns()) header.emplace_back(column);
-    AppendCsvRecord(buffer, header);
+    std::string buffer = TableStart();
     bool written = true;
     // Hands the rows so far to the output; the pages' rows are never all held at once.
     const auto flush = [&]() {
@@ -126,7 +122,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
                 ok = false;
                 return;
             }
-            AppendCsvRecord(buffer, RowCells(read.page, extracted.form));
+            AppendTableRow(buffer, read.page, extracted.form);
             if (buffer.size() > 65536) flush();
         },
         events);

@@ -74,6 +74,41 @@ TEST(Csv, QuotingSeparatorsAndLineEnds) {
     }
 }
 
+// A value a spreadsheet would run as a formula is written after a ', which the
+// reader takes away: every value reads back as it was.
+TEST(Csv, FormulaCellsAreWrittenAsTextAndReadBack) {
+    const struct {
+        std::string value;
+        std::string written;  // the record's bytes, before its CR LF
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"+33 1 23", "'+33 1 23"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\r=x", "\"'\r=x\""},
+        {"'=x", "''=x"},
+        {"''-x", "'''-x"},
+        {"'abc", "'abc"},  // a value that starts with ' and no formula stays as it is
+        {"'", "'"},
+        {"''", "''"},
+        {"a=b", "a=b"},
+        {"caf\xC3\xA9 = th\xC3\xA9", "caf\xC3\xA9 = th\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        std::string table;
+        AppendCsvRecord(table, {c.value, "x"});
+        EXPECT_EQ(table, c.written + ";x\r\n") << c.value;
+        const CsvTable read = ReadCsv(table);
+        ASSERT_EQ(read.records.size(), 1u) << c.value << read.error;
+        EXPECT_EQ(read.records[0].fields, (std::vector<std::string>{c.value, "x"})) << c.value;
+    }
+    // A cell typed with its own ' before a letter keeps it; a formula's ' goes, in every encoding.
+    EXPECT_EQ(ReadCsv("'Bonjour;'=1\r\n").records[0].fields, (std::vector<std::string>{"'Bonjour", "=1"}));
+    EXPECT_EQ(ReadCsv("'\xE9t\xE9;'-\xE9\r\n").records[0].fields,
+              (std::vector<std::string>{"'\xC3\xA9t\xC3\xA9", "-\xC3\xA9"}));
+}
+
 TEST(Csv, BrokenQuotingIsFatalAndNamesTheLine) {
     EXPECT_NE(ReadCsv("a;b\r\nc;\"open\r\nstill\r\n").error.find("ligne 2"), std::string::npos);
     EXPECT_NE(ReadCsv("a;b\r\n\"x\r\ny\"z;b\r\n").error.find("ligne 3"), std::string::npos);

@@ -109,6 +109,19 @@ lot appliquer relu.csv --site site
 check "extraire then appliquer changes nothing" bash -c '[ '$status' -eq 0 ] && grep -q "0 page écrite, 2 inchangées" err.clean'
 check "the audit report is a self-contained HTML page with its charts" \
   bash -c 'grep -q "<svg" audit.html && ! grep -qi "<script\|src=\|href=\"http" audit.html'
+# Values a spreadsheet would run as formulas: the table holds them after a ', and reads them back whole
+# (the description is "'-1", its own ' kept before the one a formula takes).
+mkdir formules && printf '<html><head>\n</head><body></body></html>\n' >formules/f.htm
+printf 'page;titre;url;description;mots-cles\nf.htm;"=HYPERLINK(""http://x"";""y"")";http://www.a.fr;%s;@a, -b\n' "''-1" >formules.csv
+lot appliquer formules.csv --site formules
+check "a table's formula values are written whole into the page" has formules/f.htm '<meta name="Description" content="'"'"'-1">'
+cp formules/f.htm f-avant.htm
+lot extraire formules -o formules-relu.csv
+printf 'f.htm;"%s=HYPERLINK(""http://x"";""y"")";http://www.a.fr;%s-1;"%s@a, -b";' "'" "''" "'" >formule-attendue.txt
+check "extraire: a formula's cell starts with '" bash -c '[ '$status' -eq 0 ] && grep -qF -f formule-attendue.txt formules-relu.csv'
+lot appliquer formules-relu.csv --site formules
+check "extraire then appliquer on formula values changes nothing" \
+  bash -c '[ '$status' -eq 0 ] && grep -q "0 page écrite, 1 inchangée" err.clean && cmp -s formules/f.htm f-avant.htm'
 printf '<html><head><meta charset="shift_jis"><title>x</title></head></html>' >site/japonais.htm
 lot extraire site
 check "extraire: a page in a refused encoding gets no row and exit 1" \
