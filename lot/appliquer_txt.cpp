@@ -69,7 +69,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
         ok = false;
     });
     if (!ok) {
-        std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.\n";
+        PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.");
         PrintSummary(0, 0, refused, false);
         return kProblems;
     }
@@ -104,7 +104,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
     if (!failures.empty()) {
         changes.Abort();
         for (const auto& [shown, why] : failures) Complain(shown, why);
-        std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucun fichier n'a chang\xC3\xA9.\n";
+        PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucun fichier n'a chang\xC3\xA9.");
         PrintSummary(0, unchanged, failures.size(), false);
         return kProblems;
     }

@@ -6,13 +6,26 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "site_apply.h"
 
 enum ExitCode { kDone = 0, kProblems = 1, kUsage = 2 };
 
-// Prints "where : what" on stderr, the progress line cleared first.
+// Everything zelvoria-lot prints goes through these, the progress line cleared
+// first. A value read from a page, a table or a file name may hold control
+// characters; each (C0 but the tab, DEL, C1, and a byte that is not part of a
+// UTF-8 character) is shown as \xHH, so that none acts on the terminal.
+
+// Prints one line and its line end; a line end inside it is shown as \x0A.
+void PrintLine(std::ostream& out, std::string_view line);
+
+// Prints a text this program laid out in lines, each ending with "\n" (the audit, the help).
+void PrintText(std::ostream& out, std::string_view text);
+
+// Prints "where : what" on stderr, as one line.
 void Complain(const std::string& where, const std::string& what);
 
 // Takes the progress line off the terminal, if one is there.

@@ -74,10 +74,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
 
     const SiteWalk walk = WalkSite(site, excluded);
     bool ok = walk.problems.empty();
-    for (const std::string& problem : walk.problems) {
-        ClearProgress();
-        std::cerr << problem << "\n";
-    }
+    for (const std::string& problem : walk.problems) PrintLine(std::cerr, problem);
 
     OutputFile table;
     std::string error;
@@ -133,13 +130,13 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
         return kProblems;
     }
     ClearProgress();
-    for (const std::string& note : otherNames) std::cerr << "note : " << note << "\n";
+    for (const std::string& note : otherNames) PrintLine(std::cerr, "note : " + note);
     AuditOptions options;
     options.skipped = walk.skipped;
     if (report && !outputs.back().resolved.empty()) {
         options.linkPrefix = ReportLinkPrefix(site, outputs.back().resolved.parent_path());
     }
-    std::cerr << AuditText(audit, options);
+    PrintText(std::cerr, AuditText(audit, options));
     if (report && !WriteOutput(outputs.back(), AuditHtml(audit, reportEncoding, options))) ok = false;
     return ok ? kDone : kProblems;
 }

@@ -30,8 +30,8 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
                     audit.end());
         ok = plan.refused == 0 && ok;
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
-        std::cerr << AuditText(audit);
+        PrintText(std::cerr, AuditText(audit));
     }
-    std::cerr << (ok ? "Aucun probl\xC3\xA8me.\n" : "Des probl\xC3\xA8mes sont signal\xC3\xA9s ci-dessus.\n");
+    PrintLine(std::cerr, ok ? "Aucun probl\xC3\xA8me." : "Des probl\xC3\xA8mes sont signal\xC3\xA9s ci-dessus.");
     return ok ? kDone : kProblems;
 }

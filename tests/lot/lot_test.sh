@@ -122,6 +122,21 @@ check "extraire: a formula's cell starts with '" bash -c '[ '$status' -eq 0 ] &&
 lot appliquer formules-relu.csv --site formules
 check "extraire then appliquer on formula values changes nothing" \
   bash -c '[ '$status' -eq 0 ] && grep -q "0 page écrite, 1 inchangée" err.clean && cmp -s formules/f.htm f-avant.htm'
+# Control characters in a page's values reach the terminal as \xHH, never as they are: a title holding
+# ESC[31m, BEL, a C1 CSI and DEL, on two pages (the audit names their shared title).
+mkdir controles
+printf '<html><head>\n<title>\033[31mRouge\007\302\233\177</title>\n</head></html>\n' >controles/a.htm
+cp controles/a.htm controles/b.htm
+no_raw_controls() { ! LC_ALL=C grep -q $'\x1b\|\x07\|\x7f\|\xc2\x9b' "$@" || { echo "  a raw control character in $*"; return 1; }; }
+lot extraire controles -o controles.csv
+check "extraire: the audit shows a title's control characters as \\xHH" \
+  bash -c 'grep -qF "« \x1B[31mRouge\x07\x9B\x7F » : a.htm, b.htm" err.clean'
+check "extraire: no raw control character on the terminal" no_raw_controls out.txt err.txt
+lot verifier controles.csv
+check "verifier: the refused value is shown with \\xHH" \
+  has err.clean 'controles.csv, ligne 2 : colonne « titre », valeur « \x1B[31mRouge\x07\x9B\x7F » : '
+check "verifier: no raw control character on the terminal" no_raw_controls out.txt err.txt
+
 printf '<html><head><meta charset="shift_jis"><title>x</title></head></html>' >site/japonais.htm
 lot extraire site
 check "extraire: a page in a refused encoding gets no row and exit 1" \
