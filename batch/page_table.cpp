@@ -119,7 +119,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         return record.fields[static_cast<std::size_t>(at)];
     };
     const auto fail = [&](std::string_view column, const std::string& value, const std::string& why) {
-        table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why});
+        table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why, {}});
         ok = false;
     };
     if ([&] {
@@ -129,7 +129,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
             }
             return false;
         }()) {
-        table.errors.push_back({record.line, "plus de champs que de colonnes dans l'en-t\xC3\xAAte"});
+        table.errors.push_back({record.line, "plus de champs que de colonnes dans l'en-t\xC3\xAAte", {}});
         ok = false;
     }
 
@@ -210,9 +210,9 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         if (isMissing && !missing.empty()) {
             // Its first sentence, then the columns; the window's list of the four texts is left out.
             const std::string_view text = message.text;
-            table.errors.push_back({record.line, Windows1252ToUtf8(text.substr(0, text.find('\n'))) + " (" + missing + ")"});
+            table.errors.push_back({record.line, Windows1252ToUtf8(text.substr(0, text.find('\n'))) + " (" + missing + ")", {}});
         } else {
-            table.errors.push_back({record.line, Windows1252ToUtf8(message.text)});
+            table.errors.push_back({record.line, Windows1252ToUtf8(message.text), {}});
         }
     }
     if (!outcome.mayGenerate) ok = false;
@@ -323,11 +323,17 @@ std::string ForEachPageRow(std::string_view bytes, const std::function<void(cons
         ReadRow(record, map, messages, row, ok);
         if (!row.page.empty() && !seen.insert(HashText(row.page)).second) {
             messages.errors.push_back(
-                {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
+                {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut", {}});
             ok = false;
         }
-        for (const TableMessage& error : messages.errors) onMessage(error, true);
-        for (const TableMessage& note : messages.notes) onMessage(note, false);
+        for (TableMessage& error : messages.errors) {
+            error.page = row.page;
+            onMessage(error, true);
+        }
+        for (TableMessage& note : messages.notes) {
+            note.page = row.page;
+            onMessage(note, false);
+        }
         messages.errors.clear();
         messages.notes.clear();
         if (ok) onRow(row);

@@ -29,6 +29,7 @@ struct PageRow {
 struct TableMessage {
     int line = 0;
     std::string text;
+    std::string page;  // the row's page, as its cell gives it
 };
 
 struct PageTable {

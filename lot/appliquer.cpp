@@ -52,7 +52,7 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     if (trial) {
         const SitePlan plan = PlanAndReport(site, *table, true, nullptr);
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
-        return plan.refused == 0 && table->errors == 0 ? kDone : kProblems;
+        return plan.refused == 0 && table->problems.empty() ? kDone : kProblems;
     }
     SiteLock lock;
     bool busy = false;
@@ -68,8 +68,8 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     // Each new page is staged as soon as it is planned: every page is read and
     // stamped once, and nothing replaces a page before every one is staged.
     ChangeSet changes;
-    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->errors == 0 ? &changes : nullptr);
-    if (plan.refused > 0 || table->errors > 0) {
+    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->problems.empty() ? &changes : nullptr);
+    if (plan.refused > 0 || !table->problems.empty()) {
         changes.Abort();
         PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.");
         PrintSummary(0, plan.unchanged, plan.refused, false);

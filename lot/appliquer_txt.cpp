@@ -43,7 +43,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
         Complain(folderName, busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error);
         return kUsage;
     }
-    bool ok = table->errors == 0;
+    bool ok = table->problems.empty();
     std::size_t refused = 0;
     std::unordered_map<fs::path::string_type, int> targets;
     // First every row is checked, then the files are written: a table with any problem writes none.

@@ -103,7 +103,7 @@ std::optional<LoadedTable> LoadTable(const std::string& tableName) {
         Complain(tableName, error);
         return std::nullopt;
     }
-    std::vector<TableMessage> problems;
+    std::vector<TableMessage>& problems = table.problems;
     std::vector<TableMessage> notes;
     const std::string fatal = ForEachPageRow(
         table.bytes, [&table](const PageRow&) { ++table.good; },
@@ -118,6 +118,5 @@ std::optional<LoadedTable> LoadTable(const std::string& tableName) {
     for (const TableMessage& problem : problems) {
         Complain(tableName + ", ligne " + std::to_string(problem.line), problem.text);
     }
-    table.errors = problems.size();
     return table;
 }

@@ -55,7 +55,7 @@ void PrintSummary(std::size_t written, std::size_t unchanged, std::size_t refuse
 struct LoadedTable {
     std::string bytes;
     std::size_t good = 0;
-    std::size_t errors = 0;
+    std::vector<TableMessage> problems;  // of the rows in error, in the table's order
     // Hands each good row to the function, reading the table again.
     RowSource Rows() const;
 };

@@ -93,6 +93,13 @@ check "row errors name the line and give the window's message" has err.clean "li
 check "row errors: a path out of the folder" has err.clean 'ligne 3 : colonne « page », valeur « ../dehors.htm »'
 check "row errors: the url check and a bad robots value" bash -c 'grep -q "ligne 4 : Il manque les informations principales." err.clean && grep -q "« tous »" err.clean'
 check "row errors: nothing written" same_bytes site/index.html before-bad/index.html
+# verifier's audit counts every row of the table, those in error among its refused pages.
+printf 'page;titre;url;description;mots-cles\nindex.html;A;http://www.a.fr;D;K\nvieux/cafe.htm;C;http://www.a.fr;D;K\nautre.htm;T;;D;K\nindex.html;B;http://www.a.fr;D;K\n' >audit-lignes.csv
+lot verifier audit-lignes.csv --site site
+check "verifier: the audit counts the rows in error as refused pages" \
+  bash -c '[ '$status' -eq 1 ] && grep -q "^Audit du site : 4 pages, dont 2 refusées.$" err.clean'
+check "verifier: the audit names a row in error with its problem and line" \
+  has err.clean '  autre.htm : Il manque les informations principales. (colonne vide : « url ») (ligne 4)'
 printf 'page;titre;url;description;mots-cles;couleur\n' >mauvais-entete.csv
 lot verifier mauvais-entete.csv
 check "an unknown column is a table error (2) that names it" bash -c '[ '$status' -eq 2 ] && grep -q "couleur" err.clean'
