@@ -47,7 +47,7 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
 int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial) {
     SiteFolder site;
     if (!OpenSiteOrComplain(siteName, site)) return kUsage;
-    const std::optional<LoadedTable> table = LoadTable(tableName);
+    const std::optional<LoadedTable> table = LoadTable(tableName, TableUse::Pages);
     if (!table) return kUsage;
     if (trial) {
         const SitePlan plan = PlanAndReport(site, *table, true, nullptr);

@@ -28,7 +28,7 @@ std::optional<std::string> WindowFileOf(const PageForm& form, std::string* probl
 }  // namespace
 
 int ApplyAsText(const std::string& tableName, const std::string& folderName) {
-    const std::optional<LoadedTable> table = LoadTable(tableName);
+    const std::optional<LoadedTable> table = LoadTable(tableName, TableUse::WindowFiles);
     if (!table) return kUsage;
     std::string error;
     if (!CreateFolders(PathFromUtf8(folderName), error)) {

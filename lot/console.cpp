@@ -27,8 +27,9 @@ std::string Escaped(std::string_view text, bool keepLineFeeds) {
         bool control = byte == 0x7F || (byte < 0x20 && byte != '\t' && !(keepLineFeeds && byte == '\n'));
         if (byte >= 0x80) {
             length = Utf8CharacterLength(text, at);
-            control = length == 0 || (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
-            if (length == 2 && control) code = static_cast<unsigned char>(text[at + 1]);
+            const bool c1 = byte == 0xC2 && length == 2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+            if (c1) code = static_cast<unsigned char>(text[at + 1]);
+            control = length == 0 || c1;
             length = std::max<std::size_t>(length, 1);
         }
         if (control) {
@@ -92,12 +93,13 @@ void PrintSummary(std::size_t written, std::size_t unchanged, std::size_t refuse
 
 RowSource LoadedTable::Rows() const {
     return [this](const std::function<void(const PageRow&)>& onRow) {
-        ForEachPageRow(bytes, onRow, [](const TableMessage&, bool) {});
+        ForEachPageRow(bytes, use, onRow, [](const TableMessage&, bool) {});
     };
 }
 
-std::optional<LoadedTable> LoadTable(const std::string& tableName) {
+std::optional<LoadedTable> LoadTable(const std::string& tableName, TableUse use) {
     LoadedTable table;
+    table.use = use;
     std::string error;
     if (!ReadRegularFile(PathFromUtf8(tableName), table.bytes, error)) {
         Complain(tableName, error);
@@ -106,7 +108,7 @@ std::optional<LoadedTable> LoadTable(const std::string& tableName) {
     std::vector<TableMessage>& problems = table.problems;
     std::vector<TableMessage> notes;
     const std::string fatal = ForEachPageRow(
-        table.bytes, [&table](const PageRow&) { ++table.good; },
+        table.bytes, use, [&table](const PageRow&) { ++table.good; },
         [&](const TableMessage& message, bool isError) { (isError ? problems : notes).push_back(message); });
     if (!fatal.empty()) {
         Complain(tableName, fatal);

@@ -8,7 +8,8 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
                  const std::vector<std::string>& excluded) {
     SiteFolder site;
     if (siteName && !OpenSiteOrComplain(*siteName, site)) return kUsage;
-    const std::optional<LoadedTable> table = LoadTable(tableName);
+    // With a site, the rows are checked as its pages take them; without, as the window's files do.
+    const std::optional<LoadedTable> table = LoadTable(tableName, siteName ? TableUse::Pages : TableUse::WindowFiles);
     if (!table) return kUsage;
     bool ok = table->problems.empty();
     // Titles and descriptions a results page would cut: notes, the table stays good.

@@ -190,7 +190,7 @@ TableImport ImportTable(const SiteModel& model, std::string_view bytes) {
         return "ligne " + std::to_string(line) + " : " + text;
     };
     imported.fatal = ForEachPageRow(
-        bytes,
+        bytes, TableUse::Pages,
         [&](const PageRow& row) {
             std::size_t index = model.Find(row.page);
             // Where the system ignores case in names, so does a table's page.

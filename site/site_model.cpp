@@ -50,7 +50,7 @@ std::vector<std::string> RowProblems(const std::string& page, const PageForm& fo
     AppendTableRow(table, page, form);
     std::vector<std::string> problems;
     const std::string fatal = ForEachPageRow(
-        table, [](const PageRow&) {},
+        table, TableUse::Pages, [](const PageRow&) {},
         [&problems](const TableMessage& message, bool error) {
             if (error) problems.push_back(message.text);
         });
