@@ -163,6 +163,18 @@ std::string CheckEightBitEncoding(std::string_view bytes, bool utf8Bom, csv_deta
                                       " par exemple)");
 }
 
+// Whether a cell's first character makes a spreadsheet take it for a formula
+// (or, for a tab or a carriage return, drop what a value starts with).
+bool StartsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+
+// Whether a value is written with one ' more before it: a formula's first
+// character, after any number of ' (so that the value "'=x", written "''=x",
+// still reads back as it was).
+bool TakesFormulaQuote(std::string_view value) {
+    const std::size_t first = value.find_first_not_of('\'');
+    return first != std::string_view::npos && StartsFormula(value[first]);
+}
+
 }  // namespace
 
 namespace csv_detail {
@@ -237,6 +249,10 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
             field.assign(text.substr(start, at - start));
         }
         if (format.encoding == TableEncoding::Windows1252) field = Windows1252ToUtf8(field);
+        // The ' this program puts before a formula's first character goes again.
+        if (!field.empty() && field.front() == '\'' && TakesFormulaQuote(std::string_view(field).substr(1))) {
+            field.erase(0, 1);
+        }
         if (at < size && text[at] == separator) {
             ++at;
             continue;
@@ -266,11 +282,15 @@ void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, c
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) out += separator;
         const std::string& field = fields[i];
+        // A spreadsheet shows such a cell as text, never runs it (a page's title "=HYPERLINK(...)").
+        const std::string_view formulaQuote = TakesFormulaQuote(field) ? "'" : "";
         if (field.find_first_of(";,\"\r\n") == std::string::npos && field.find(separator) == std::string::npos) {
+            out += formulaQuote;
             out += field;
             continue;
         }
         out += '"';
+        out += formulaQuote;
         for (const char c : field) {
             if (c == '"') out += '"';
             out += c;

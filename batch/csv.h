@@ -33,7 +33,8 @@ struct CsvTable {
 // line has one. onRecord sees each record that is not empty (its fields, UTF-8,
 // are reused for the next one). Returns the French reason when the table cannot
 // be decoded or is malformed (then onRecord has seen nothing, or only records
-// before a quoting error), empty when it was read to its end.
+// before a quoting error), empty when it was read to its end. The ' that
+// AppendCsvRecord puts before a formula is taken away again.
 template <class OnRecord>
 std::string ForEachCsvRecord(std::string_view bytes, OnRecord&& onRecord);
 
@@ -41,7 +42,9 @@ std::string ForEachCsvRecord(std::string_view bytes, OnRecord&& onRecord);
 CsvTable ReadCsv(std::string_view bytes);
 
 // Appends one record in the form this program writes: fields quoted when they
-// must be, separator ';' (or the one given), CR LF at the end.
+// must be, separator ';' (or the one given), CR LF at the end. A field that
+// starts with =, +, -, @, a tab or a carriage return, after any number of ',
+// gets one ' more before it, so that a spreadsheet shows it as text.
 void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator = ';');
 
 namespace csv_detail {

@@ -111,7 +111,7 @@ std::string MissingPrincipal(const std::vector<PrincipalCell>& cells) {
 }
 
 // Reads one row into form, its values whole; appends its problems.
-void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, PageRow& row, bool& ok) {
+void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTable& table, PageRow& row, bool& ok) {
     static const std::string kEmpty;
     const auto cell = [&](std::string_view column) -> const std::string& {
         const int at = map.Find(column);
@@ -119,7 +119,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         return record.fields[static_cast<std::size_t>(at)];
     };
     const auto fail = [&](std::string_view column, const std::string& value, const std::string& why) {
-        table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why});
+        table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why, {}});
         ok = false;
     };
     if ([&] {
@@ -129,7 +129,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
             }
             return false;
         }()) {
-        table.errors.push_back({record.line, "plus de champs que de colonnes dans l'en-t\xC3\xAAte"});
+        table.errors.push_back({record.line, "plus de champs que de colonnes dans l'en-t\xC3\xAAte", {}});
         ok = false;
     }
 
@@ -150,6 +150,14 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         if (checked != nullptr) {
             *checked = length;
             principal.push_back({field.column, value});
+            if (use == TableUse::Pages && field.rule == BoundRule::Checked && length > field.bound) {
+                table.notes.push_back({record.line,
+                                       "colonne " + Guillemets(field.column) + " : " + std::to_string(length) +
+                                           " caract\xC3\xA8res, plus que les " + std::to_string(field.bound) +
+                                           " de la fen\xC3\xAAtre (la page re\xC3\xA7oit la valeur enti\xC3\xA8re)",
+                                       {}});
+                *checked = field.bound;  // within the window's check, which then only looks for missing texts
+            }
         }
         const bool hasControl = std::any_of(value.begin(), value.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 && c != '\t';
@@ -210,9 +218,9 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, PageTable& table, Pa
         if (isMissing && !missing.empty()) {
             // Its first sentence, then the columns; the window's list of the four texts is left out.
             const std::string_view text = message.text;
-            table.errors.push_back({record.line, Windows1252ToUtf8(text.substr(0, text.find('\n'))) + " (" + missing + ")"});
+            table.errors.push_back({record.line, Windows1252ToUtf8(text.substr(0, text.find('\n'))) + " (" + missing + ")", {}});
         } else {
-            table.errors.push_back({record.line, Windows1252ToUtf8(message.text)});
+            table.errors.push_back({record.line, Windows1252ToUtf8(message.text), {}});
         }
     }
     if (!outcome.mayGenerate) ok = false;
@@ -286,7 +294,22 @@ std::vector<std::string> RowCells(const std::string& page, const PageForm& form)
     return cells;
 }
 
-std::string ForEachPageRow(std::string_view bytes, const std::function<void(const PageRow&)>& onRow,
+const std::string& TableStart() {
+    static const std::string start = [] {
+        std::string text(kUtf8Bom);
+        std::vector<std::string> header;
+        for (const std::string_view column : TableColumns()) header.emplace_back(column);
+        AppendCsvRecord(text, header);
+        return text;
+    }();
+    return start;
+}
+
+void AppendTableRow(std::string& out, const std::string& page, const PageForm& form) {
+    AppendCsvRecord(out, RowCells(page, form));
+}
+
+std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::function<void(const PageRow&)>& onRow,
                            const std::function<void(const TableMessage&, bool)>& onMessage) {
     ColumnMap map;
     bool headerSeen = false;
@@ -305,14 +328,20 @@ std::string ForEachPageRow(std::string_view bytes, const std::function<void(cons
         if (!headerProblem.empty()) return;
         PageRow row;
         bool ok = true;
-        ReadRow(record, map, messages, row, ok);
+        ReadRow(record, map, use, messages, row, ok);
         if (!row.page.empty() && !seen.insert(HashText(row.page)).second) {
             messages.errors.push_back(
-                {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut"});
+                {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut", {}});
             ok = false;
         }
-        for (const TableMessage& error : messages.errors) onMessage(error, true);
-        for (const TableMessage& note : messages.notes) onMessage(note, false);
+        for (TableMessage& error : messages.errors) {
+            error.page = row.page;
+            onMessage(error, true);
+        }
+        for (TableMessage& note : messages.notes) {
+            note.page = row.page;
+            onMessage(note, false);
+        }
         messages.errors.clear();
         messages.notes.clear();
         if (ok) onRow(row);
@@ -322,10 +351,10 @@ std::string ForEachPageRow(std::string_view bytes, const std::function<void(cons
     return headerProblem;
 }
 
-PageTable ReadPageTable(std::string_view bytes) {
+PageTable ReadPageTable(std::string_view bytes, TableUse use) {
     PageTable table;
     table.fatal = ForEachPageRow(
-        bytes, [&table](const PageRow& row) { table.rows.push_back(row); },
+        bytes, use, [&table](const PageRow& row) { table.rows.push_back(row); },
         [&table](const TableMessage& message, bool error) {
             (error ? table.errors : table.notes).push_back(message);
         });

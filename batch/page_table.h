@@ -29,6 +29,7 @@ struct PageRow {
 struct TableMessage {
     int line = 0;
     std::string text;
+    std::string page;  // the row's page, as its cell gives it
 };
 
 struct PageTable {
@@ -38,17 +39,23 @@ struct PageTable {
     std::vector<TableMessage> notes;   // remarks on rows that are still used
 };
 
+// What a table is read for. A page takes every value whole, so a title,
+// description or keywords longer than the window's bound is only a warning
+// (with its length) for pages; the window's text files keep its check, which
+// refuses such a row with the window's message.
+enum class TableUse { Pages, WindowFiles };
+
 // Reads and checks a table row by row as the window would check each form,
 // holding no row, values kept whole: onRow sees each row that passed every
 // check, onMessage each row's problems (true) and notes (false). Returns why the
 // table cannot be used at all (French, UTF-8: an encoding it cannot decode, a
 // bad header, a value in a column the header leaves unnamed...), empty when it
 // could; rows and messages seen before such a reason must then be ignored.
-std::string ForEachPageRow(std::string_view bytes, const std::function<void(const PageRow&)>& onRow,
+std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::function<void(const PageRow&)>& onRow,
                            const std::function<void(const TableMessage&, bool)>& onMessage);
 
 // Reads and checks a whole table into memory; the caller owns the result.
-PageTable ReadPageTable(std::string_view bytes);
+PageTable ReadPageTable(std::string_view bytes, TableUse use = TableUse::Pages);
 
 // Why a page path may not be used, or empty when it may: relative, '/' between
 // folders, no empty, '.' or '..' part, no drive.
@@ -61,5 +68,12 @@ PageForm CutToWindowBounds(const PageForm& form, std::vector<std::string>* notes
 
 // The table's cell texts for a form: the choices written as the table reads them.
 std::vector<std::string> RowCells(const std::string& page, const PageForm& form);
+
+// The start of every table this program writes: the UTF-8 BOM and the header
+// line naming every column; built once, it lives as long as the program.
+const std::string& TableStart();
+
+// Appends a page's row to a table that starts with TableStart().
+void AppendTableRow(std::string& out, const std::string& page, const PageForm& form);
 
 #endif

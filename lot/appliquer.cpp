@@ -30,14 +30,13 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
             }
             if (result.outcome == StampOutcome::Refused) return;
             if (listEachPage) {
-                ClearProgress();
-                std::cout << planned.shown << " : " << OutcomeWords(result.outcome) << "\n";
+                PrintLine(std::cout, planned.shown + " : " + std::string(OutcomeWords(result.outcome)));
                 if (result.titleChange) {
-                    std::cout << "  titre : " << Guillemets(result.titleChange->first) << " \xE2\x86\x92 "
-                              << Guillemets(result.titleChange->second) << "\n";
+                    PrintLine(std::cout, "  titre : " + Guillemets(result.titleChange->first) + " \xE2\x86\x92 " +
+                                             Guillemets(result.titleChange->second));
                 }
                 for (const std::string& removed : result.removed) {
-                    std::cout << "  balise retir\xC3\xA9" "e : " << removed << "\n";
+                    PrintLine(std::cout, "  balise retir\xC3\xA9" "e : " + removed);
                 }
             }
             for (const std::string& warning : result.warnings) Complain(planned.shown, "avertissement : " + warning);
@@ -48,12 +47,12 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
 int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial) {
     SiteFolder site;
     if (!OpenSiteOrComplain(siteName, site)) return kUsage;
-    const std::optional<LoadedTable> table = LoadTable(tableName);
+    const std::optional<LoadedTable> table = LoadTable(tableName, TableUse::Pages);
     if (!table) return kUsage;
     if (trial) {
         const SitePlan plan = PlanAndReport(site, *table, true, nullptr);
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
-        return plan.refused == 0 && table->errors == 0 ? kDone : kProblems;
+        return plan.refused == 0 && table->problems.empty() ? kDone : kProblems;
     }
     SiteLock lock;
     bool busy = false;
@@ -69,10 +68,10 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     // Each new page is staged as soon as it is planned: every page is read and
     // stamped once, and nothing replaces a page before every one is staged.
     ChangeSet changes;
-    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->errors == 0 ? &changes : nullptr);
-    if (plan.refused > 0 || table->errors > 0) {
+    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->problems.empty() ? &changes : nullptr);
+    if (plan.refused > 0 || !table->problems.empty()) {
         changes.Abort();
-        std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.\n";
+        PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.");
         PrintSummary(0, plan.unchanged, plan.refused, false);
         return kProblems;
     }
@@ -87,12 +86,12 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
         Complain(failure.shown, failure.reason + (beforeRename ? "" : " : page laiss\xC3\xA9" "e telle quelle"));
     }
     if (!failures.empty() && beforeRename) {
-        std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucune page n'a chang\xC3\xA9.\n";
+        PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucune page n'a chang\xC3\xA9.");
         PrintSummary(0, plan.unchanged, failures.size(), false);
         return kProblems;
     }
     if (!failures.empty()) {
-        std::cerr << "Certaines pages n'ont pas pu \xC3\xAAtre remplac\xC3\xA9" "es : relancez la commande pour finir.\n";
+        PrintLine(std::cerr, "Certaines pages n'ont pas pu \xC3\xAAtre remplac\xC3\xA9" "es : relancez la commande pour finir.");
     }
     PrintSummary(plan.writes.size() - failures.size(), plan.unchanged, failures.size(), false);
     return failures.empty() ? kDone : kProblems;

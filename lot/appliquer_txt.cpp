@@ -28,7 +28,7 @@ std::optional<std::string> WindowFileOf(const PageForm& form, std::string* probl
 }  // namespace
 
 int ApplyAsText(const std::string& tableName, const std::string& folderName) {
-    const std::optional<LoadedTable> table = LoadTable(tableName);
+    const std::optional<LoadedTable> table = LoadTable(tableName, TableUse::WindowFiles);
     if (!table) return kUsage;
     std::string error;
     if (!CreateFolders(PathFromUtf8(folderName), error)) {
@@ -43,7 +43,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
         Complain(folderName, busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error);
         return kUsage;
     }
-    bool ok = table->errors == 0;
+    bool ok = table->problems.empty();
     std::size_t refused = 0;
     std::unordered_map<fs::path::string_type, int> targets;
     // First every row is checked, then the files are written: a table with any problem writes none.
@@ -69,7 +69,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
         ok = false;
     });
     if (!ok) {
-        std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.\n";
+        PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.");
         PrintSummary(0, 0, refused, false);
         return kProblems;
     }
@@ -104,7 +104,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
     if (!failures.empty()) {
         changes.Abort();
         for (const auto& [shown, why] : failures) Complain(shown, why);
-        std::cerr << "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucun fichier n'a chang\xC3\xA9.\n";
+        PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucun fichier n'a chang\xC3\xA9.");
         PrintSummary(0, unchanged, failures.size(), false);
         return kProblems;
     }

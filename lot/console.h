@@ -6,13 +6,26 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "site_apply.h"
 
 enum ExitCode { kDone = 0, kProblems = 1, kUsage = 2 };
 
-// Prints "where : what" on stderr, the progress line cleared first.
+// Everything zelvoria-lot prints goes through these, the progress line cleared
+// first. A value read from a page, a table or a file name may hold control
+// characters; each (C0 but the tab, DEL, C1, and a byte that is not part of a
+// UTF-8 character) is shown as \xHH, so that none acts on the terminal.
+
+// Prints one line and its line end; a line end inside it is shown as \x0A.
+void PrintLine(std::ostream& out, std::string_view line);
+
+// Prints a text this program laid out in lines, each ending with "\n" (the audit, the help).
+void PrintText(std::ostream& out, std::string_view text);
+
+// Prints "where : what" on stderr, as one line.
 void Complain(const std::string& where, const std::string& what);
 
 // Takes the progress line off the terminal, if one is there.
@@ -41,13 +54,14 @@ void PrintSummary(std::size_t written, std::size_t unchanged, std::size_t refuse
 // A table read and checked whole, its problems and notes printed.
 struct LoadedTable {
     std::string bytes;
+    TableUse use = TableUse::Pages;
     std::size_t good = 0;
-    std::size_t errors = 0;
+    std::vector<TableMessage> problems;  // of the rows in error, in the table's order
     // Hands each good row to the function, reading the table again.
     RowSource Rows() const;
 };
 
-// Reads the table the user named (UTF-8); nothing when it cannot be used at all (exit 2).
-std::optional<LoadedTable> LoadTable(const std::string& tableName);
+// Reads the table the user named (UTF-8) for its use; nothing when it cannot be used at all (exit 2).
+std::optional<LoadedTable> LoadTable(const std::string& tableName, TableUse use);
 
 #endif

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "commands.h"
-#include "csv.h"
 #include "page_table.h"
 #include "site_read.h"
 
@@ -75,10 +74,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
 
     const SiteWalk walk = WalkSite(site, excluded);
     bool ok = walk.problems.empty();
-    for (const std::string& problem : walk.problems) {
-        ClearProgress();
-        std::cerr << problem << "\n";
-    }
+    for (const std::string& problem : walk.problems) PrintLine(std::cerr, problem);
 
     OutputFile table;
     std::string error;
@@ -87,10 +83,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
         return kUsage;
     }
     if (!output) SetStdoutBinary();
-    std::string buffer(kUtf8Bom);
-    std::vector<std::string> header;
-    for (const std::string_view column : TableColumns()) header.emplace_back(column);
-    AppendCsvRecord(buffer, header);
+    std::string buffer = TableStart();
     bool written = true;
     // Hands the rows so far to the output; the pages' rows are never all held at once.
     const auto flush = [&]() {
@@ -122,7 +115,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
                 ok = false;
                 return;
             }
-            AppendCsvRecord(buffer, RowCells(read.page, extracted.form));
+            AppendTableRow(buffer, read.page, extracted.form);
             if (buffer.size() > 65536) flush();
         },
         events);
@@ -133,13 +126,13 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
         return kProblems;
     }
     ClearProgress();
-    for (const std::string& note : otherNames) std::cerr << "note : " << note << "\n";
+    for (const std::string& note : otherNames) PrintLine(std::cerr, "note : " + note);
     AuditOptions options;
     options.skipped = walk.skipped;
     if (report && !outputs.back().resolved.empty()) {
         options.linkPrefix = ReportLinkPrefix(site, outputs.back().resolved.parent_path());
     }
-    std::cerr << AuditText(audit, options);
+    PrintText(std::cerr, AuditText(audit, options));
     if (report && !WriteOutput(outputs.back(), AuditHtml(audit, reportEncoding, options))) ok = false;
     return ok ? kDone : kProblems;
 }

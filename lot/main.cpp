@@ -38,6 +38,8 @@ const char kHelp[] =
     "\n"
     "Options : -h, --help (cette aide) ; --version.\n";
 
+const char kSeeHelp[] = "zelvoria-lot --help pour l'aide.\n";
+
 // The options that take a value, each to be given once at most.
 constexpr const char* kValueOptions[] = {"--site", "--txt", "-o", "--rapport", "--rapport-encodage"};
 
@@ -70,7 +72,7 @@ std::string UsageProblem(const CLI::ParseError& error) {
 // Reads the command line and runs the command it names; returns the exit code.
 int Run(const std::vector<std::string>& arguments) {
     if (const std::optional<std::string> repeated = RepeatedOption(arguments)) {
-        std::cerr << "zelvoria-lot : l'option " << *repeated << " est donn\xC3\xA9" "e deux fois\nzelvoria-lot --help pour l'aide.\n";
+        PrintText(std::cerr, "zelvoria-lot : l'option " + *repeated + " est donn\xC3\xA9" "e deux fois\n" + kSeeHelp);
         return kUsage;
     }
     CLI::App app("zelvoria-lot");
@@ -115,20 +117,21 @@ int Run(const std::vector<std::string>& arguments) {
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "zelvoria-lot : " << UsageProblem(error) << "\nzelvoria-lot --help pour l'aide.\n";
+        PrintLine(std::cerr, "zelvoria-lot : " + UsageProblem(error));
+        PrintText(std::cerr, kSeeHelp);
         return kUsage;
     }
     if (help) {
-        std::cout << kHelp;
+        PrintText(std::cout, kHelp);
         return kDone;
     }
     if (version) {
-        std::cout << "zelvoria-lot " ZELVORIA_VERSION_SHORT "\n";
+        PrintText(std::cout, "zelvoria-lot " ZELVORIA_VERSION_SHORT "\n");
         return kDone;
     }
     if (check->parsed()) {
         if (!excluded.empty() && !site) {
-            std::cerr << "zelvoria-lot : --exclure va avec --site\n";
+            PrintText(std::cerr, "zelvoria-lot : --exclure va avec --site\n");
             return kUsage;
         }
         return CheckCommand(tableName, site, excluded);
@@ -136,7 +139,7 @@ int Run(const std::vector<std::string>& arguments) {
     if (extract->parsed()) {
         const std::optional<Encoding> encoding = EncodingOfLabel(reportEncoding);
         if (!encoding) {
-            std::cerr << "zelvoria-lot : --rapport-encodage vaut utf-8 ou windows-1252\n";
+            PrintText(std::cerr, "zelvoria-lot : --rapport-encodage vaut utf-8 ou windows-1252\n");
             return kUsage;
         }
         return ExtractCommand(extractSite, output, report, *encoding, excluded);
@@ -144,18 +147,18 @@ int Run(const std::vector<std::string>& arguments) {
     if (apply->parsed()) {
         if (textFolder) {
             if (trial) {
-                std::cerr << "zelvoria-lot : --essai va avec --site\n";
+                PrintText(std::cerr, "zelvoria-lot : --essai va avec --site\n");
                 return kUsage;
             }
             return ApplyAsText(tableName, *textFolder);
         }
         if (!site) {
-            std::cerr << "zelvoria-lot : appliquer demande --site DOSSIER ou --txt DOSSIER\nzelvoria-lot --help pour l'aide.\n";
+            PrintText(std::cerr, std::string("zelvoria-lot : appliquer demande --site DOSSIER ou --txt DOSSIER\n") + kSeeHelp);
             return kUsage;
         }
         return ApplyToSite(tableName, *site, trial);
     }
-    std::cerr << "zelvoria-lot : commande manquante (verifier, appliquer, extraire)\nzelvoria-lot --help pour l'aide.\n";
+    PrintText(std::cerr, std::string("zelvoria-lot : commande manquante (verifier, appliquer, extraire)\n") + kSeeHelp);
     return kUsage;
 }
 
@@ -167,9 +170,9 @@ int main(int argc, char** argv) {
         return Run(Utf8Arguments(argc, argv));
     } catch (const std::exception& error) {
         // Out of memory, or a file system failure no step above expected.
-        std::cerr << "zelvoria-lot : erreur inattendue, arr\xC3\xAAt : " << error.what() << "\n";
+        PrintLine(std::cerr, std::string("zelvoria-lot : erreur inattendue, arr\xC3\xAAt : ") + error.what());
     } catch (...) {
-        std::cerr << "zelvoria-lot : erreur inattendue, arr\xC3\xAAt\n";
+        PrintText(std::cerr, "zelvoria-lot : erreur inattendue, arr\xC3\xAAt\n");
     }
     return kProblems;
 }

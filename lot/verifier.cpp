@@ -8,9 +8,10 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
                  const std::vector<std::string>& excluded) {
     SiteFolder site;
     if (siteName && !OpenSiteOrComplain(*siteName, site)) return kUsage;
-    const std::optional<LoadedTable> table = LoadTable(tableName);
+    // With a site, the rows are checked as its pages take them; without, as the window's files do.
+    const std::optional<LoadedTable> table = LoadTable(tableName, siteName ? TableUse::Pages : TableUse::WindowFiles);
     if (!table) return kUsage;
-    bool ok = table->errors == 0;
+    bool ok = table->problems.empty();
     // Titles and descriptions a results page would cut: notes, the table stays good.
     table->Rows()([&tableName](const PageRow& row) {
         for (const std::string& note : WidthNotes(row.form)) {
@@ -20,6 +21,14 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
     if (siteName) {
         std::vector<AuditEntry> audit;
         const SitePlan plan = PlanAndReport(site, *table, true, &audit);
+        // A row in error is one of the table's pages too, refused for its problems (they come row by row).
+        int lastLine = 0;
+        for (const TableMessage& problem : table->problems) {
+            const std::string line = "ligne " + std::to_string(problem.line);
+            if (problem.line != lastLine) audit.push_back(MakeAuditEntry(problem.page.empty() ? line : problem.page, "", "", ""));
+            lastLine = problem.line;
+            audit.back().problems.push_back(problem.text + " (" + line + ")");
+        }
         // Pages the user leaves out of the site's audit, as extraire does.
         audit.erase(std::remove_if(audit.begin(), audit.end(),
                                    [&](const AuditEntry& entry) {
@@ -30,8 +39,8 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
                     audit.end());
         ok = plan.refused == 0 && ok;
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
-        std::cerr << AuditText(audit);
+        PrintText(std::cerr, AuditText(audit));
     }
-    std::cerr << (ok ? "Aucun probl\xC3\xA8me.\n" : "Des probl\xC3\xA8mes sont signal\xC3\xA9s ci-dessus.\n");
+    PrintLine(std::cerr, ok ? "Aucun probl\xC3\xA8me." : "Des probl\xC3\xA8mes sont signal\xC3\xA9s ci-dessus.");
     return ok ? kDone : kProblems;
 }

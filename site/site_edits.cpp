@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "csv.h"
 #include "page_table.h"
 #include "site_read.h"
 
@@ -174,13 +173,10 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
 }
 
 std::string ExportTable(const SiteModel& model) {
-    std::string table(kUtf8Bom);
-    std::vector<std::string> header;
-    for (const std::string_view column : TableColumns()) header.emplace_back(column);
-    AppendCsvRecord(table, header);
+    std::string table = TableStart();
     for (std::size_t i = 0; i < model.PageCount(); ++i) {
         if (model.State(i) == PageState::Refused) continue;
-        AppendCsvRecord(table, RowCells(model.Page(i).page, model.Form(i)));
+        AppendTableRow(table, model.Page(i).page, model.Form(i));
     }
     return table;
 }
@@ -194,7 +190,7 @@ TableImport ImportTable(const SiteModel& model, std::string_view bytes) {
         return "ligne " + std::to_string(line) + " : " + text;
     };
     imported.fatal = ForEachPageRow(
-        bytes,
+        bytes, TableUse::Pages,
         [&](const PageRow& row) {
             std::size_t index = model.Find(row.page);
             // Where the system ignores case in names, so does a table's page.

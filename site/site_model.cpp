@@ -4,7 +4,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include "csv.h"
 #include "form_fields.h"
 #include "page_table.h"
 #include "text.h"
@@ -37,18 +36,6 @@ void Tighten(SitePage& page) {
     for (const FormTextField& field : kFormTextFields) (page.form.*field.member).shrink_to_fit();
 }
 
-// The table's header line with its BOM, as extraire writes it; built once, owned by this function.
-const std::string& TableStart() {
-    static const std::string start = [] {
-        std::string text(kUtf8Bom);
-        std::vector<std::string> header;
-        for (const std::string_view column : TableColumns()) header.emplace_back(column);
-        AppendCsvRecord(text, header);
-        return text;
-    }();
-    return start;
-}
-
 }  // namespace
 
 bool SameForm(const PageForm& a, const PageForm& b) {
@@ -60,10 +47,10 @@ bool SameForm(const PageForm& a, const PageForm& b) {
 
 std::vector<std::string> RowProblems(const std::string& page, const PageForm& form) {
     std::string table = TableStart();
-    AppendCsvRecord(table, RowCells(page, form));
+    AppendTableRow(table, page, form);
     std::vector<std::string> problems;
     const std::string fatal = ForEachPageRow(
-        table, [](const PageRow&) {},
+        table, TableUse::Pages, [](const PageRow&) {},
         [&problems](const TableMessage& message, bool error) {
             if (error) problems.push_back(message.text);
         });

@@ -74,6 +74,41 @@ TEST(Csv, QuotingSeparatorsAndLineEnds) {
     }
 }
 
+// A value a spreadsheet would run as a formula is written after a ', which the
+// reader takes away: every value reads back as it was.
+TEST(Csv, FormulaCellsAreWrittenAsTextAndReadBack) {
+    const struct {
+        std::string value;
+        std::string written;  // the record's bytes, before its CR LF
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"+33 1 23", "'+33 1 23"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\r=x", "\"'\r=x\""},
+        {"'=x", "''=x"},
+        {"''-x", "'''-x"},
+        {"'abc", "'abc"},  // a value that starts with ' and no formula stays as it is
+        {"'", "'"},
+        {"''", "''"},
+        {"a=b", "a=b"},
+        {"caf\xC3\xA9 = th\xC3\xA9", "caf\xC3\xA9 = th\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        std::string table;
+        AppendCsvRecord(table, {c.value, "x"});
+        EXPECT_EQ(table, c.written + ";x\r\n") << c.value;
+        const CsvTable read = ReadCsv(table);
+        ASSERT_EQ(read.records.size(), 1u) << c.value << read.error;
+        EXPECT_EQ(read.records[0].fields, (std::vector<std::string>{c.value, "x"})) << c.value;
+    }
+    // A cell typed with its own ' before a letter keeps it; a formula's ' goes, in every encoding.
+    EXPECT_EQ(ReadCsv("'Bonjour;'=1\r\n").records[0].fields, (std::vector<std::string>{"'Bonjour", "=1"}));
+    EXPECT_EQ(ReadCsv("'\xE9t\xE9;'-\xE9\r\n").records[0].fields,
+              (std::vector<std::string>{"'\xC3\xA9t\xC3\xA9", "-\xC3\xA9"}));
+}
+
 TEST(Csv, BrokenQuotingIsFatalAndNamesTheLine) {
     EXPECT_NE(ReadCsv("a;b\r\nc;\"open\r\nstill\r\n").error.find("ligne 2"), std::string::npos);
     EXPECT_NE(ReadCsv("a;b\r\n\"x\r\ny\"z;b\r\n").error.find("ligne 3"), std::string::npos);
@@ -185,7 +220,7 @@ TEST(PageTable, UndecodableTableIsFatalBeforeAnyRow) {
     int rows = 0;
     int messages = 0;
     const std::string fatal = ForEachPageRow(
-        table, [&rows](const PageRow&) { ++rows; }, [&messages](const TableMessage&, bool) { ++messages; });
+        table, TableUse::Pages, [&rows](const PageRow&) { ++rows; }, [&messages](const TableMessage&, bool) { ++messages; });
     EXPECT_EQ(fatal.rfind("ligne 4 : encodage m\xC3\xA9lang\xC3\xA9 :", 0), 0u) << fatal;
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(messages, 0);
@@ -388,11 +423,48 @@ TEST(PageTable, WindowChecksAndMessages) {
         {"a space is not empty, as in the window", " ;http://a; ; ", {}},
     };
     for (const auto& c : cases) {
-        const PageTable table = ReadPageTable(TableOf({"a.html;" + c.cells}));
+        const PageTable table = ReadPageTable(TableOf({"a.html;" + c.cells}), TableUse::WindowFiles);
         std::vector<std::string> expected;
         for (const std::string& m : c.messages) expected.push_back("2: " + m);
         EXPECT_EQ(MessagesOf(table.errors), expected) << c.name;
         EXPECT_EQ(table.rows.size(), c.messages.empty() ? 1u : 0u) << c.name;
+    }
+}
+
+// A page takes its values whole: a text over the window's bound is a warning
+// with its length, and only a missing text refuses the row.
+TEST(PageTable, PagesWarnOfTextsOverTheWindowsBounds) {
+    const auto over = [](const char* column, int length, int bound) {
+        return "2: colonne \xC2\xAB " + std::string(column) + " \xC2\xBB : " + std::to_string(length) +
+               " caract\xC3\xA8res, plus que les " + std::to_string(bound) +
+               " de la fen\xC3\xAAtre (la page re\xC3\xA7oit la valeur enti\xC3\xA8re)";
+    };
+    const struct {
+        const char* name;
+        std::string cells;  // titre;url;description;mots-cles
+        std::vector<std::string> notes;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"title of 100", Repeat("\xC3\xA9", 100) + ";http://www.a.fr;d;k", {}, {}},
+        {"title of 150 accented characters, description of 300",
+         Repeat("\xC3\xA9", 150) + ";http://www.a.fr;" + Repeat("d", 300) + ";k",
+         {over("titre", 150, 100), over("description", 300, 200)}, {}},
+        {"keywords of 1001", "t;http://www.a.fr;d;" + Repeat("k", 1001), {over("mots-cles", 1001, 1000)}, {}},
+        {"title of 101 and keywords empty", Repeat("t", 101) + ";http://www.a.fr;d;",
+         {over("titre", 101, 100)},
+         {"2: Il manque les informations principales. (colonne vide : \xC2\xAB mots-cles \xC2\xBB)"}},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = TableOf({"a.html;" + c.cells});
+        const PageTable table = ReadPageTable(bytes, TableUse::Pages);
+        EXPECT_EQ(MessagesOf(table.notes), c.notes) << c.name;
+        EXPECT_EQ(MessagesOf(table.errors), c.errors) << c.name;
+        ASSERT_EQ(table.rows.size(), c.errors.empty() ? 1u : 0u) << c.name;
+        if (!table.rows.empty()) {
+            EXPECT_EQ(table.rows[0].form.title, c.cells.substr(0, c.cells.find(';'))) << c.name;  // whole
+        }
+        // The window's files refuse every such row.
+        EXPECT_EQ(ReadPageTable(bytes, TableUse::WindowFiles).rows.size(), c.notes.empty() ? 1u : 0u) << c.name;
     }
 }
 

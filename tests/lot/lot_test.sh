@@ -89,10 +89,41 @@ rm -f site/sans-tete.htm; chmod u+w site/lecture-seule.htm; rm -f site/lecture-s
 printf 'page;titre;url;description;mots-cles;robots\nindex.html;%s;http://www.exemple.fr;D;K;\n../dehors.htm;T;http://www.exemple.fr;D;K;\nindex.html;T;http://;D;K;tous\n' "$(printf 'x%.0s' $(seq 101))" >lignes-en-erreur.csv
 lot appliquer lignes-en-erreur.csv --site site
 check "row errors: exit 1" status_is 1
-check "row errors name the line and give the window's message" has err.clean "ligne 2 : Le titre ne doit pas faire plus de 100 caractères."
+check "row errors: a title over the window's bound is only a warning for pages" \
+  has err.clean "ligne 2 : avertissement : colonne « titre » : 101 caractères, plus que les 100 de la fenêtre"
 check "row errors: a path out of the folder" has err.clean 'ligne 3 : colonne « page », valeur « ../dehors.htm »'
 check "row errors: the url check and a bad robots value" bash -c 'grep -q "ligne 4 : Il manque les informations principales." err.clean && grep -q "« tous »" err.clean'
 check "row errors: nothing written" same_bytes site/index.html before-bad/index.html
+# verifier's audit counts every row of the table, those in error among its refused pages.
+printf 'page;titre;url;description;mots-cles\nindex.html;A;http://www.a.fr;D;K\nvieux/cafe.htm;C;http://www.a.fr;D;K\nautre.htm;T;;D;K\nindex.html;B;http://www.a.fr;D;K\n' >audit-lignes.csv
+lot verifier audit-lignes.csv --site site
+check "verifier: the audit counts the rows in error as refused pages" \
+  bash -c '[ '$status' -eq 1 ] && grep -q "^Audit du site : 4 pages, dont 2 refusées.$" err.clean'
+check "verifier: the audit names a row in error with its problem and line" \
+  has err.clean '  autre.htm : Il manque les informations principales. (colonne vide : « url ») (ligne 4)'
+# A page's own title over 100 characters and description over 200: pages take them whole with a warning
+# naming their length, and the unedited round trip holds; the window's text file still refuses them.
+mkdir longs && printf '<html><head>\n<meta charset="utf-8">\n</head><body></body></html>\n' >longs/l.htm
+printf 'page;titre;url;description;mots-cles\nl.htm;%s;http://www.a.fr;%s;k\n' "$(printf 'é%.0s' $(seq 150))" "$(printf 'd%.0s' $(seq 300))" >longs.csv
+lot appliquer longs.csv --site longs
+check "appliquer --site: a 150-character title and a 300-character description are written whole (exit 0)" \
+  bash -c '[ '$status' -eq 0 ] && grep -q "1 page écrite" err.clean && grep -q "<title>\(é\)\{150\}</title>" longs/l.htm'
+cp longs/l.htm l-avant.htm
+lot extraire longs -o longs-relu.csv
+lot appliquer longs-relu.csv --site longs
+check "extraire then appliquer on over-long texts writes nothing, exit 0" \
+  bash -c '[ '$status' -eq 0 ] && grep -q "0 page écrite, 1 inchangée, 0 refusée." err.clean && cmp -s longs/l.htm l-avant.htm'
+check "appliquer --site: the warning names the title's and the description's lengths" bash -c '
+  grep -qF "longs-relu.csv, ligne 2 : avertissement : colonne « titre » : 150 caractères, plus que les 100 de la fenêtre" err.clean &&
+  grep -qF "longs-relu.csv, ligne 2 : avertissement : colonne « description » : 300 caractères, plus que les 200" err.clean'
+lot verifier longs-relu.csv --site longs
+check "verifier --site: the same warnings, no problem (exit 0)" \
+  bash -c '[ '$status' -eq 0 ] && grep -q "avertissement : colonne « titre » : 150 caractères" err.clean'
+lot appliquer longs-relu.csv --txt textes-longs
+check "--txt keeps the window's checks: the row is refused with its messages, nothing written" \
+  bash -c '[ '$status' -eq 1 ] && grep -q "ligne 2 : Le titre ne doit pas faire plus de 100 caractères." err.clean &&
+           grep -q "ligne 2 : La description ne doit pas faire plus de 200 caractères." err.clean && [ ! -e textes-longs/l.txt ]'
+
 printf 'page;titre;url;description;mots-cles;couleur\n' >mauvais-entete.csv
 lot verifier mauvais-entete.csv
 check "an unknown column is a table error (2) that names it" bash -c '[ '$status' -eq 2 ] && grep -q "couleur" err.clean'
@@ -109,6 +140,34 @@ lot appliquer relu.csv --site site
 check "extraire then appliquer changes nothing" bash -c '[ '$status' -eq 0 ] && grep -q "0 page écrite, 2 inchangées" err.clean'
 check "the audit report is a self-contained HTML page with its charts" \
   bash -c 'grep -q "<svg" audit.html && ! grep -qi "<script\|src=\|href=\"http" audit.html'
+# Values a spreadsheet would run as formulas: the table holds them after a ', and reads them back whole
+# (the description is "'-1", its own ' kept before the one a formula takes).
+mkdir formules && printf '<html><head>\n</head><body></body></html>\n' >formules/f.htm
+printf 'page;titre;url;description;mots-cles\nf.htm;"=HYPERLINK(""http://x"";""y"")";http://www.a.fr;%s;@a, -b\n' "''-1" >formules.csv
+lot appliquer formules.csv --site formules
+check "a table's formula values are written whole into the page" has formules/f.htm '<meta name="Description" content="'"'"'-1">'
+cp formules/f.htm f-avant.htm
+lot extraire formules -o formules-relu.csv
+printf 'f.htm;"%s=HYPERLINK(""http://x"";""y"")";http://www.a.fr;%s-1;"%s@a, -b";' "'" "''" "'" >formule-attendue.txt
+check "extraire: a formula's cell starts with '" bash -c '[ '$status' -eq 0 ] && grep -qF -f formule-attendue.txt formules-relu.csv'
+lot appliquer formules-relu.csv --site formules
+check "extraire then appliquer on formula values changes nothing" \
+  bash -c '[ '$status' -eq 0 ] && grep -q "0 page écrite, 1 inchangée" err.clean && cmp -s formules/f.htm f-avant.htm'
+# Control characters in a page's values reach the terminal as \xHH, never as they are: a title holding
+# ESC[31m, BEL, a C1 CSI and DEL, on two pages (the audit names their shared title).
+mkdir controles
+printf '<html><head>\n<title>\033[31mRouge\007\302\233\177</title>\n</head></html>\n' >controles/a.htm
+cp controles/a.htm controles/b.htm
+no_raw_controls() { ! LC_ALL=C grep -q $'\x1b\|\x07\|\x7f\|\xc2\x9b' "$@" || { echo "  a raw control character in $*"; return 1; }; }
+lot extraire controles -o controles.csv
+check "extraire: the audit shows a title's control characters as \\xHH" \
+  bash -c 'grep -qF "« \x1B[31mRouge\x07\x9B\x7F » : a.htm, b.htm" err.clean'
+check "extraire: no raw control character on the terminal" no_raw_controls out.txt err.txt
+lot verifier controles.csv
+check "verifier: the refused value is shown with \\xHH" \
+  has err.clean 'controles.csv, ligne 2 : colonne « titre », valeur « \x1B[31mRouge\x07\x9B\x7F » : '
+check "verifier: no raw control character on the terminal" no_raw_controls out.txt err.txt
+
 printf '<html><head><meta charset="shift_jis"><title>x</title></head></html>' >site/japonais.htm
 lot extraire site
 check "extraire: a page in a refused encoding gets no row and exit 1" \

@@ -340,6 +340,10 @@ TEST(SiteModelTables, RowProblemsAreTheTablesChecks) {
     form.description = "D";
     form.keywords = "K";
     EXPECT_TRUE(RowProblems("a.htm", form).empty());
+    // Texts over the window's bounds go whole into the page: the list colours them, nothing refuses them.
+    form.title = std::string(150, 't');
+    form.description = std::string(300, 'd');
+    EXPECT_TRUE(RowProblems("a.htm", form).empty());
     form.url.clear();
     ASSERT_EQ(RowProblems("a.htm", form).size(), 1u);
     EXPECT_NE(RowProblems("a.htm", form)[0].find("url"), std::string::npos);

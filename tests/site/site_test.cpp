@@ -41,7 +41,7 @@ protected:
     }
     RowSource Rows() const {
         return [this](const std::function<void(const PageRow&)>& onRow) {
-            ForEachPageRow(table_, onRow, [](const TableMessage&, bool) {});
+            ForEachPageRow(table_, TableUse::Pages, onRow, [](const TableMessage&, bool) {});
         };
     }
     // Every file of the site, as "name=bytes" lines: what must not change.
