@@ -160,9 +160,11 @@ printf '<html><head>\n<title>\033[31mRouge\007\302\233\177</title>\n</head></htm
 cp controles/a.htm controles/b.htm
 no_raw_controls() { ! LC_ALL=C grep -q $'\x1b\|\x07\|\x7f\|\xc2\x9b' "$@" || { echo "  a raw control character in $*"; return 1; }; }
 lot extraire controles -o controles.csv
-check "extraire: the audit shows a title's control characters as \\xHH" \
-  bash -c 'grep -qF "« \x1B[31mRouge\x07\x9B\x7F » : a.htm, b.htm" err.clean'
+check "extraire: a title's control characters are read as spaces, and said" \
+  bash -c 'grep -qF "« [31mRouge » : a.htm, b.htm" err.clean && grep -q "a.htm : note : caract" err.clean'
 check "extraire: no raw control character on the terminal" no_raw_controls out.txt err.txt
+# A table holding them, as a user may paste them: shown escaped when refused.
+printf 'page;titre;url;description;mots-cles\na.htm;\033[31mRouge\007\302\233\177;http://a.fr/;d;k\n' >controles.csv
 lot verifier controles.csv
 check "verifier: the refused value is shown with \\xHH" \
   has err.clean 'controles.csv, ligne 2 : colonne « titre », valeur « \x1B[31mRouge\x07\x9B\x7F » : '
