@@ -295,8 +295,15 @@ PageFacts ExaminePage(std::string_view page) {
         break;
     }
     // A page made from a template keeps only what its editable regions hold when the template changes.
-    const std::size_t instance = page.find("<!-- InstanceBegin template=");
-    facts.templateInstance = instance != std::string_view::npos && instance < scan.headEnd;
+    // Its mark is a comment before the head, never text a value or a title may hold.
+    constexpr std::string_view kInstanceMark = "<!-- InstanceBegin template=";
+    std::size_t headStart = scan.headEnd;
+    if (scan.headTag) headStart = scan.headTag->range.begin;
+    if (scan.impliedHead) headStart = std::min(headStart, *scan.impliedHead);
+    facts.templateInstance = page.substr(0, headStart).find(kInstanceMark) != std::string_view::npos;
+    for (const ByteRange& other : scan.headOthers) {
+        facts.templateInstance = facts.templateInstance || page.substr(other.begin, kInstanceMark.size()) == kInstanceMark;
+    }
     if (facts.templateInstance) {
         for (const ByteRange& other : scan.headOthers) {
             const std::string words = CommentWords(page.substr(other.begin, other.end - other.begin));

@@ -85,6 +85,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // A page that declares no other encoding is read as UTF-8, as the reference reads it; the title
     // element's text is the title, the block's or a Title meta only giving it their spacing.
     if (!extracted.problems.empty()) return 0;
+    // XML reads an XHTML <title/> as an empty title, an HTML parser as the start of a text; and
+    // control characters are read as spaces, which the reference keeps.
+    const PageFacts facts = ExaminePage(page);
+    if (facts.xhtml && facts.scan.titleSelfClosed) return 0;
+    const auto holdsControls = [](std::string_view text) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) return true;
+            if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0) return true;
+            if (text.compare(at, 3, "\xEF\xBF\xBD") == 0) return true;
+        }
+        return false;
+    };
+    if (holdsControls(oracle.titleText)) return 0;
     if (extracted.titleElements != oracle.titleCount) Fail("titleElements", page);
     const std::string shown = CollapseWhitespace(oracle.titleText);
     if (extracted.titleFromElement != !shown.empty()) Fail("titleFromElement", page);

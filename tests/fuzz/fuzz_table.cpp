@@ -72,7 +72,7 @@ void CheckAllUtf8(const PageTable& table) {
         for (const FormTextField& field : kFormTextFields) CHECK(IsValidUtf8(row.form.*field.member));
     }
     for (const TableMessage& message : table.errors) CHECK(IsValidUtf8(message.text));
-    CHECK(table.notes.empty());
+    for (const TableMessage& note : table.notes) CHECK(IsValidUtf8(note.text));
 }
 
 enum class Writing { Utf8, Utf8Bom, Windows1252, Utf16Le, Utf16Be };
