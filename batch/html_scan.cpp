@@ -330,6 +330,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
     // not), or in the body, where the scan stops.
     enum class Place { BeforeHead, InHead, AfterHeadTag, InBody } place = Place::BeforeHead;
     bool rawTextFollows = false;  // the next token is the text of a title, script, style...
+    bool emptyTitle = false;      // the start tag just read is an XHTML <title/>
     bool titleFollows = false;
     int templateDepth = 0;        // what a template in the head holds stays out of the head
     std::optional<std::size_t> elementStart;  // the head element whose end tag is awaited, with its name
@@ -357,7 +358,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
             continue;
         }
         if (token.kind == Token::StartTag) {
-            const bool emptyTitle = selfClosedTitleIsEmpty && token.tag.selfClosing && token.tag.name == "title";
+            emptyTitle = selfClosedTitleIsEmpty && token.tag.selfClosing && token.tag.name == "title";
             const TextMode mode = emptyTitle ? TextMode::Data : ModeAfter(token.tag.name);
             tokenizer.SetMode(mode, token.tag.name);
             rawTextFollows = mode != TextMode::Data;
@@ -427,6 +428,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
                 scan.titleText = ByteRange{token.range.end, token.range.end};
                 scan.titleTag = token.range;
                 scan.titleSelfClosed = token.tag.selfClosing;
+                scan.titleEmptyElement = emptyTitle;
             }
             if (name == "title") ++scan.titleCount;
             if (token.tag.selfClosing && IsOneOf(name, {"meta", "link", "base", "basefont", "bgsound"}))

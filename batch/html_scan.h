@@ -42,6 +42,7 @@ struct PageScan {
     std::optional<ByteRange> titleText;  // text of the head's first title element
     std::optional<ByteRange> titleTag;   // start tag of the head's first title element
     bool titleSelfClosed = false;        // written "<title/>": empty in XHTML, the start of a text in HTML
+    bool titleEmptyElement = false;      // that "<title/>", read as XML reads it: an empty element, no text
     std::size_t titleCount = 0;          // how many title elements the head holds
     std::optional<ByteRange> doctype;    // the first doctype before the body (the parser reads only one
                                          // before any element, but a tag taken over must not make it count)

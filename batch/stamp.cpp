@@ -370,7 +370,7 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     const std::string& oldTitle = values.title;
     if (const std::optional<ByteRange>& title = facts.scan.titleText) {
         if (oldTitle != CollapseWhitespace(form.title)) {
-            if (facts.scan.titleSelfClosed && title->begin == facts.scan.titleTag->end) {
+            if (facts.scan.titleEmptyElement) {
                 edits.push_back({*facts.scan.titleTag, "<title>" + titleText + "</title>"});
             } else {
                 edits.push_back({*title, titleText});

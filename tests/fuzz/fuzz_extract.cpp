@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // XML reads an XHTML <title/> as an empty title, an HTML parser as the start of a text; and
     // control characters are read as spaces, which the reference keeps.
     const PageFacts facts = ExaminePage(page);
-    if (facts.xhtml && facts.scan.titleSelfClosed) return 0;
+    if (facts.scan.titleEmptyElement) return 0;
     const auto holdsControls = [](std::string_view text) {
         for (std::size_t at = 0; at < text.size(); ++at) {
             const auto c = static_cast<unsigned char>(text[at]);
@@ -100,7 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     };
     if (holdsControls(oracle.titleText)) return 0;
     if (extracted.titleElements != oracle.titleCount) Fail("titleElements", page);
-    const std::string shown = CollapseWhitespace(oracle.titleText);
+    // In XHTML a CDATA section of the title is its text, as an XML parser reads it.
+    std::string titleText = oracle.titleText;
+    for (std::size_t at; facts.xhtml && (at = titleText.find("<![CDATA[")) != std::string::npos;) {
+        const std::size_t end = titleText.find("]]>", at);
+        if (end == std::string::npos) break;
+        titleText.erase(end, 3);
+        titleText.erase(at, 9);
+    }
+    const std::string shown = CollapseWhitespace(titleText);
     if (extracted.titleFromElement != !shown.empty()) Fail("titleFromElement", page);
     const std::optional<std::string> xml = ExaminePage(page).xmlEncoding;
     if (xml && !xml->empty() && EncodingOfLabel(*xml) != Encoding::Utf8) return 0;
@@ -109,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (label && EncodingOfLabel(*label) != Encoding::Utf8) return 0;
     }
     if (!shown.empty() && CollapseWhitespace(extracted.form.title) != shown) {
-        Fail("extracted title [" + extracted.form.title + "] vs [" + oracle.titleText + "]", page);
+        Fail("extracted title [" + extracted.form.title + "] vs [" + titleText + "]", page);
     }
     return 0;
 }

@@ -14,6 +14,13 @@ lot() {  # runs the program; its exit code in $status, its output in out.txt and
 same_bytes() { cmp -s "$1" "$2" || { echo "  $1 differs from $2:"; diff <(od -c "$1") <(od -c "$2") | head -20; return 1; }; }
 has() { grep -qF -- "$2" "$1" || { echo "  '$2' not in $1:"; head -20 "$1"; return 1; }; }
 status_is() { [ "$status" -eq "$1" ] || { echo "  exit $status, expected $1"; cat err.clean | head -20; return 1; }; }
+well_formed() {  # well_formed FILE...: each parses as XML
+  local file
+  for file in "$@"; do
+    python3 -c 'import sys,xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$file" 2>err.xml ||
+      { echo "  $file is not well-formed: $(tail -1 err.xml)"; return 1; }
+  done
+}
 
 finish() {
   echo "$passed passed, $failed failed"

@@ -18,14 +18,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 . "$tests/lib.sh"
 
-well_formed() {  # well_formed FILE...: each parses as XML
-  local file
-  for file in "$@"; do
-    python3 -c 'import sys,xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$file" 2>err.xml ||
-      { echo "  $file is not well-formed: $(tail -1 err.xml)"; return 1; }
-  done
-}
-lacks() { ! grep -qF -- "$2" "$1" || { echo "  '$2' still in $1"; return 1; }; }
 row() {  # row PAGE TITLE [DESCRIPTION] [ROBOTS] [SANS-HISTORIQUE]: a complete row of the table
   printf '%s;%s;http://www.exemple.fr/%s;%s;mots, cl\xc3\xa9s;;;;;;%s;;;%s\n' "$1" "$2" "$1" "${3:-Une page}" "${4:-}" "${5:-}"
 }

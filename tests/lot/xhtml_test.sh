@@ -15,14 +15,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 . "$tests/lib.sh"
 
-well_formed() {  # well_formed FILE...: each parses as XML
-  local file
-  for file in "$@"; do
-    python3 -c 'import sys,xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$file" 2>err.xml ||
-      { echo "  $file is not well-formed: $(tail -1 err.xml)"; return 1; }
-  done
-}
-
 xhtml10='<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">'
 mkdir -p site/doc
 # A library's page: XML declaration in ISO-8859-1, its own declaration self-closed, a style, its title.

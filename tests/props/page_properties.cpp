@@ -337,7 +337,7 @@ std::vector<ByteRange> AllowedRanges(std::string_view page, const PageFacts& fac
         if (lineEndBefore) block.begin -= LineEndBefore(page, block.begin);
         ranges.push_back(block);
     }
-    if (facts.scan.titleSelfClosed && facts.scan.titleTag && facts.scan.titleText->begin == facts.scan.titleTag->end) {
+    if (facts.scan.titleEmptyElement) {
         ranges.push_back(*facts.scan.titleTag);  // <title/>, an empty title in XHTML
     } else if (facts.scan.titleText) {
         ByteRange title = *facts.scan.titleText;
@@ -446,7 +446,7 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
         if (facts.InBlock(meta.range)) carried.emplace_back(page.substr(meta.range.begin, meta.range.end - meta.range.begin));
     }
     const std::string kept = WithoutRanges(page, AllowedRanges(page, facts, false, false));
-    const bool wholeTitle = !facts.scan.titleText.has_value() || facts.scan.titleSelfClosed;
+    const bool wholeTitle = !facts.scan.titleText.has_value() || facts.scan.titleEmptyElement;
     const std::string keptAfter = WithoutRanges(stamped, AllowedRanges(stamped, stampedFacts, wholeTitle, false, carried));
     // A new block after a place with no line end brings one before it.
     if (kept != keptAfter && (facts.block || kept != WithoutRanges(stamped, AllowedRanges(stamped, stampedFacts,
@@ -456,7 +456,7 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
                  ShownDifference(kept, keptAfter, facts.encoding));
     }
     // An HTML parser reads an XHTML <title/> as the start of a text: it sees another body before.
-    if (before.body != after.body && !(facts.xhtml && facts.scan.titleSelfClosed)) {
+    if (before.body != after.body && !facts.scan.titleEmptyElement) {
         Fail(report, kOnlyAllowedBytes, where,
              "gumbo sees another body, " + ShownDifference(before.body, after.body, Encoding::Utf8));
     }
