@@ -151,8 +151,11 @@ std::string TitleText(std::string_view text, Encoding encoding, bool xhtml) {
         read += DecodeHtmlValue(text.substr(0, cdata), encoding, false);
         if (cdata == std::string_view::npos) break;
         const std::size_t end = text.find("]]>", cdata);
-        read += DecodeToUtf8(text.substr(cdata + 9, end == std::string_view::npos ? end : end - cdata - 9), encoding);
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos) {
+            read += DecodeHtmlValue(text.substr(cdata), encoding, false);  // no section: plain text
+            break;
+        }
+        read += DecodeToUtf8(text.substr(cdata + 9, end - cdata - 9), encoding);
         text.remove_prefix(end + 3);
     }
     SpaceControls(read);

@@ -364,6 +364,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
             rawTextFollows = mode != TextMode::Data;
         }
         const std::string_view name = token.tag.name;
+        if (token.kind == Token::StartTag && name == "html" && !scan.htmlTag) scan.htmlTag = token.tag;
         if (templateDepth > 0) {
             if (token.kind == Token::StartTag && name == "template") ++templateDepth;
             if (token.kind == Token::EndTag && name == "template" && --templateDepth == 0 && place == Place::InHead) {

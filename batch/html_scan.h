@@ -44,6 +44,7 @@ struct PageScan {
     bool titleSelfClosed = false;        // written "<title/>": empty in XHTML, the start of a text in HTML
     bool titleEmptyElement = false;      // that "<title/>", read as XML reads it: an empty element, no text
     std::size_t titleCount = 0;          // how many title elements the head holds
+    std::optional<HtmlTag> htmlTag;      // the first html start tag before the body
     std::optional<ByteRange> doctype;    // the first doctype before the body (the parser reads only one
                                          // before any element, but a tag taken over must not make it count)
     bool selfClosedVoid = false;         // a void element of the head (meta, link, base...) is written self-closed

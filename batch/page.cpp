@@ -116,10 +116,8 @@ bool XhtmlSigns(std::string_view page, const PageScan& scan) {
             std::string::npos) {
         return true;
     }
-    std::size_t headStart = scan.headEnd;
-    if (scan.headTag) headStart = scan.headTag->range.begin;
-    if (scan.impliedHead) headStart = *scan.impliedHead;
-    return page.substr(0, headStart).find("http://www.w3.org/1999/xhtml") != std::string_view::npos;
+    const std::optional<std::string_view> xmlns = scan.htmlTag ? scan.htmlTag->Attribute("xmlns") : std::nullopt;
+    return xmlns && TrimAsciiSpace(*xmlns) == "http://www.w3.org/1999/xhtml";
 }
 
 // The line, from 1, of a byte of the page.

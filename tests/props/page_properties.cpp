@@ -299,7 +299,10 @@ std::string WithoutRanges(std::string_view page, std::vector<ByteRange> ranges) 
         std::size_t end = i;
         while (end < kept.size() && IsSpaceByte(kept[end])) ++end;
         const bool betweenTags = (out.empty() || out.back() == '>') && (end == kept.size() || kept[end] == '<');
-        if (!betweenTags) out.append(kept, i, end - i);
+        // A removed tag takes its whole line, its line end with it, even beside text.
+        const bool besideTag = (out.empty() || out.back() == '>') || end == kept.size() || kept[end] == '<';
+        const bool lineBreaks = kept.find_first_of("\r\n", i) < end;
+        if (!betweenTags && !(besideTag && lineBreaks)) out.append(kept, i, end - i);
         i = end;
     }
     return out;
