@@ -53,6 +53,10 @@ bool OracleApplies(std::string_view page) {
     // gumbo 0.10.1 implies a head at a second <html> start tag, which the HTML rules ignore.
     const std::size_t html = lower.find("<html");
     if (html != std::string::npos && lower.find("<html", html + 1) != std::string::npos) return false;
+    // A frameset after the body has started, with nothing yet that forbids it, takes the body's place:
+    // the body the reference reports is then the frameset's, not where the head ended.
+    const std::size_t frameset = lower.find("<frameset");
+    if (frameset != std::string::npos && ScanPage(page).headEnd < frameset) return false;
     return IsValidUtf8(page);
 }
 

@@ -459,7 +459,9 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
                  ShownDifference(kept, keptAfter, facts.encoding));
     }
     // An HTML parser reads an XHTML <title/> as the start of a text: it sees another body before.
-    if (before.body != after.body && !facts.scan.titleEmptyElement) {
+    // gumbo parses with scripting off, browsers (and this program) with it on: a noscript differs.
+    const bool noscript = AsciiLower(page).find("<noscript") != std::string::npos;
+    if (before.body != after.body && !facts.scan.titleEmptyElement && !noscript) {
         Fail(report, kOnlyAllowedBytes, where,
              "gumbo sees another body, " + ShownDifference(before.body, after.body, Encoding::Utf8));
     }
