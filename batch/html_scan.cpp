@@ -378,6 +378,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
             scan.doctype = token.range;
         }
         if (place == Place::BeforeHead) {
+            if (token.kind == Token::Comment) scan.commentsBeforeHead.push_back(token.range);
             const bool startTag = token.kind == Token::StartTag;
             const bool endTag = token.kind == Token::EndTag;
             if (startTag && name == "head") {

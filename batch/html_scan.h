@@ -49,6 +49,7 @@ struct PageScan {
                                          // before any element, but a tag taken over must not make it count)
     bool selfClosedVoid = false;         // a void element of the head (meta, link, base...) is written self-closed
     std::vector<ByteRange> creditComments;  // the block's credit comments that are the head's own comments
+    std::vector<ByteRange> commentsBeforeHead;  // comments before the head opens (a template's mark among them)
     std::vector<ByteRange> headOthers;   // what else the head holds before </head>: tags but metas, other comments
     ByteRange headCloser;                // what ends the head's own content: its </head> tag, else what starts the body
                                          // (its first byte that is not white space, for text); empty at the page's end

@@ -293,14 +293,12 @@ PageFacts ExaminePage(std::string_view page) {
         break;
     }
     // A page made from a template keeps only what its editable regions hold when the template changes.
-    // Its mark is a comment before the head, never text a value or a title may hold.
+    // Its mark is a comment, never text a value, a title or another tag may hold.
     constexpr std::string_view kInstanceMark = "<!-- InstanceBegin template=";
-    std::size_t headStart = scan.headEnd;
-    if (scan.headTag) headStart = scan.headTag->range.begin;
-    if (scan.impliedHead) headStart = std::min(headStart, *scan.impliedHead);
-    facts.templateInstance = page.substr(0, headStart).find(kInstanceMark) != std::string_view::npos;
-    for (const ByteRange& other : scan.headOthers) {
-        facts.templateInstance = facts.templateInstance || page.substr(other.begin, kInstanceMark.size()) == kInstanceMark;
+    for (const std::vector<ByteRange>* comments : {&scan.commentsBeforeHead, &scan.headOthers}) {
+        for (const ByteRange& comment : *comments) {
+            facts.templateInstance = facts.templateInstance || page.substr(comment.begin, kInstanceMark.size()) == kInstanceMark;
+        }
     }
     if (facts.templateInstance) {
         for (const ByteRange& other : scan.headOthers) {

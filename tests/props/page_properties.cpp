@@ -330,12 +330,13 @@ std::vector<ByteRange> AllowedRanges(std::string_view page, const PageFacts& fac
         // Tags of an old block the new one does not write stay as they were, right after it.
         std::vector<std::string> left = carried;
         for (;;) {
-            const std::size_t close = page.find('>', block.end);
-            if (close == std::string_view::npos) break;
-            const auto tag = std::find(left.begin(), left.end(), page.substr(block.end, close + 1 - block.end));
+            const auto tag = std::find_if(left.begin(), left.end(), [&](const std::string& kept) {
+                return page.substr(block.end, kept.size()) == kept;
+            });
             if (tag == left.end()) break;
+            block.end += tag->size();
+            block.end += LineEndAt(page, block.end);
             left.erase(tag);
-            block.end = close + 1 + LineEndAt(page, close + 1);
         }
         if (lineEndBefore) block.begin -= LineEndBefore(page, block.begin);
         ranges.push_back(block);
