@@ -55,8 +55,11 @@ bool OracleApplies(std::string_view page) {
     if (html != std::string::npos && lower.find("<html", html + 1) != std::string::npos) return false;
     // A frameset after the body has started, with nothing yet that forbids it, takes the body's place:
     // the body the reference reports is then the frameset's, not where the head ended.
-    const std::size_t frameset = lower.find("<frameset");
-    if (frameset != std::string::npos && ScanPage(page).headEnd < frameset) return false;
+    const std::size_t headEnd = ScanPage(page).headEnd;
+    for (std::size_t at = lower.find("<frameset"); at != std::string::npos; at = lower.find("<frameset", at + 1)) {
+        const char after = at + 9 < lower.size() ? lower[at + 9] : '>';
+        if (at > headEnd && (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n')) return false;
+    }
     return IsValidUtf8(page);
 }
 

@@ -191,7 +191,21 @@ const BlockTag* KindOf(const ParsedMeta& meta) {
 bool IsBareContentType(const ParsedMeta& meta) {
     const std::optional<std::string> equiv = meta.Get("http-equiv");
     if (!equiv || !EqualsIgnoringAsciiCase(TrimAsciiSpace(*equiv), "content-type")) return false;
-    return AsciiLower(meta.Get("content").value_or("")).find("charset") == std::string::npos;
+    // The charset of a content type as browsers extract it: after "charset", spaces, '=' and spaces, a
+    // quoted value up to its closing quote or a bare one up to a space or ';', and not empty.
+    const std::string content = AsciiLower(meta.Get("content").value_or(""));
+    for (std::size_t at = content.find("charset"); at != std::string::npos; at = content.find("charset", at + 1)) {
+        std::size_t i = content.find_first_not_of(" \t\n\r\f", at + 7);
+        if (i == std::string::npos || content[i] != '=') continue;
+        i = content.find_first_not_of(" \t\n\r\f", i + 1);
+        if (i == std::string::npos) return true;
+        if (content[i] == '"' || content[i] == '\'') {
+            const std::size_t close = content.find(content[i], i + 1);
+            return close == std::string::npos || close == i + 1;
+        }
+        return content.find_first_of(" \t\n\r\f;", i) == i;
+    }
+    return true;
 }
 
 // The table's cell of a column for a form.
