@@ -213,8 +213,9 @@ std::optional<std::size_t> Anchor(const PageFacts& facts, const std::vector<Byte
     // there, else after the first element the page keeps.
     if (facts.scan.ignoredHeadTag) return facts.scan.ignoredHeadTag->range.end;
     for (const ByteRange& element : facts.scan.headElements) {
-        const bool removed = std::any_of(goes.begin(), goes.end(),
-                                         [&](const ByteRange& tag) { return tag.begin == element.begin; });
+        const bool removed = facts.InBlock(element) || std::any_of(goes.begin(), goes.end(), [&](const ByteRange& tag) {
+                                 return tag.begin == element.begin;
+                             });
         if (!removed) return element.end;
     }
     return std::nullopt;
@@ -465,7 +466,16 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         (facts.block->begin < *facts.templateHead ||
          page.substr(*facts.templateHead, facts.block->begin - *facts.templateHead).find("InstanceEndEditable") !=
              std::string_view::npos);
-    if (facts.block && !blockOutsideRegion) {
+    // A head the parser opens itself at a tag that goes opens at the next one kept: a block before
+    // that would stand outside it, so it moves after it, as a new block would.
+    const auto kept = [&](const ByteRange& element) {
+        return std::none_of(goes.begin(), goes.end(), [&](const ByteRange& tag) { return tag.begin == element.begin; });
+    };
+    const bool headOpensAfterBlock =
+        facts.block && !facts.scan.headTag && facts.scan.impliedHead &&
+        std::none_of(facts.scan.headElements.begin(), facts.scan.headElements.end(),
+                     [&](const ByteRange& element) { return element.begin < facts.block->begin && kept(element); });
+    if (facts.block && !blockOutsideRegion && !headOpensAfterBlock) {
         // The line end the block was written with, even a lone CR before the page's own LF.
         std::size_t end = facts.block->end;
         end += page.compare(end, facts.lineEnd.size(), facts.lineEnd) == 0 ? facts.lineEnd.size()

@@ -188,6 +188,18 @@ const BlockTag* KindOf(const ParsedMeta& meta) {
     return nullptr;
 }
 
+// The encoding a meta declares (charset, or a content type's charset), lower case; empty when none.
+std::string CharsetOf(const ParsedMeta& meta) {
+    if (const std::optional<std::string> charset = meta.Get("charset")) return AsciiLower(TrimAsciiSpace(*charset));
+    const std::optional<std::string> equiv = meta.Get("http-equiv");
+    if (!equiv || !EqualsIgnoringAsciiCase(TrimAsciiSpace(*equiv), "content-type")) return std::string();
+    const std::string content = AsciiLower(meta.Get("content").value_or(""));
+    const std::size_t at = content.find("charset=");
+    if (at == std::string::npos) return std::string();
+    const std::size_t end = content.find_first_of(" \t\n\r\f;\"'", at + 8);
+    return content.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
+}
+
 bool IsBareContentType(const ParsedMeta& meta) {
     const std::optional<std::string> equiv = meta.Get("http-equiv");
     if (!equiv || !EqualsIgnoringAsciiCase(TrimAsciiSpace(*equiv), "content-type")) return false;
@@ -424,6 +436,8 @@ void Fail(PropertyReport& report, std::string_view property, const std::string& 
 void CheckRoundTrip(const std::string& where, std::string_view page, PropertyReport& report) {
     const ExtractedPage extracted = ExtractPage(page);
     if (!extracted.problems.empty() || !extracted.fromBlock) return;
+    // A page whose title only a Title meta gives gets its <title> element when written: by design.
+    if (!extracted.titleFromElement) return;
     const PageForm& form = extracted.form;
     PageForm read;
     std::string why;
@@ -474,9 +488,16 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
                  ShownDifference(kept, keptAfter, facts.encoding));
     }
     // An HTML parser reads an XHTML <title/> as the start of a text: it sees another body before.
-    // gumbo parses with scripting off, browsers (and this program) with it on: a noscript differs.
-    const bool noscript = AsciiLower(page).find("<noscript") != std::string::npos;
-    if (before.body != after.body && !facts.scan.titleEmptyElement && !noscript) {
+    const bool noscript = AsciiLower(page).find("<noscript") != std::string::npos;  // as in CheckPage
+    // Comments are no content: one that stood in a head its removed first tag opened moves beside it.
+    const auto withoutComments = [](std::string text) {
+        for (std::size_t at; (at = text.find("<!--")) != std::string::npos;) {
+            const std::size_t end = text.find("-->", at + 4);
+            text.erase(at, end == std::string::npos ? std::string::npos : end + 3 - at);
+        }
+        return text;
+    };
+    if (withoutComments(before.body) != withoutComments(after.body) && !facts.scan.titleEmptyElement && !noscript) {
         Fail(report, kOnlyAllowedBytes, where,
              "gumbo sees another body, " + ShownDifference(before.body, after.body, Encoding::Utf8));
     }
@@ -532,6 +553,15 @@ void CheckNothingLost(const std::string& where, const ParsedPage& before, const 
             if (tag->column == "titre" && !form.title.empty()) continue;
         } else if (IsBareContentType(meta)) {
             continue;  // the block's own content-type line says it, with the charset
+        } else if (const std::string charset = CharsetOf(meta); !charset.empty()) {
+            // An encoding declaration stays said when the page still declares the same encoding.
+            const auto same = [&](const ParsedMeta& other) {
+                const std::string label = CharsetOf(other);
+                return label == charset || (!label.empty() && EncodingOfLabel(label) &&
+                                            EncodingOfLabel(label) == EncodingOfLabel(charset));
+            };
+            const bool declared = std::any_of(after.metas.begin(), after.metas.end(), same);
+            if (declared) continue;
         }
         const auto same = std::find_if(left.begin(), left.end(),
                                        [&](const ParsedMeta* other) { return other->attributes == meta.attributes; });
@@ -737,7 +767,10 @@ void CheckPage(const std::string& where, std::string_view page, RowSet set, Prop
         });
         if (!unclosedWarned) CheckOnlyAllowedBytes(at, page, facts, stamped, before, after, report);
         // A row that changes nothing leaves the page as it is, whatever its tags say.
-        if (result.outcome != StampOutcome::Unchanged) CheckValuesReadBack(at, form, after, report);
+        // gumbo parses with scripting off, browsers (and this program) with it on: a noscript's
+        // content may end its head early.
+        const bool noscript = AsciiLower(page).find("<noscript") != std::string::npos;
+        if (result.outcome != StampOutcome::Unchanged && !noscript) CheckValuesReadBack(at, form, after, report);
         CheckXhtml(at, page, stamped, report);
         CheckNothingLost(at, before, after, form, extracted.form, report);
         CheckAuditSeesClosed(at + " (stamped)", stamped, after, report);
