@@ -442,9 +442,9 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         if (!bareContentType && (tag == nullptr || declaration)) continue;
         if (tag != nullptr) {
             // A choice the row leaves unset keeps the page's own tags; a value the row leaves as the
-            // page says it keeps them too, unless a new block takes it over with the very same value.
+            // page says it keeps them too, unless the block, written anew, says the very same.
             if (ChoiceLeftToPage(form, tag->column)) continue;
-            const bool takenOver = !facts.block && !ColumnIsEmpty(blockForm, tag->column) &&
+            const bool takenOver = !ColumnIsEmpty(blockForm, tag->column) &&
                                    TagColumnValue(*tag, read->value) == NormalValue(blockForm, *tag);
             if (!changed(tag->column) && !takenOver) continue;
         }

@@ -12,6 +12,9 @@ seconds=${1:-20}
 
 bash scripts/build.sh fuzz
 
+# gumbo 0.10.1 leaks a few strings on some malformed pages; no leak of ours is hidden by this.
+export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp
+
 status=0
 for harness in fuzz_meta_block fuzz_page_scan fuzz_table fuzz_round_trip fuzz_extract fuzz_page_properties; do
   out=build/fuzz/runs/$harness
