@@ -428,7 +428,10 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
                 const bool rewritten =
                     first && !ColumnIsEmpty(blockForm, tag->column) && TagColumnValue(*tag, read->value);
                 if (rewritten) continue;
-                if (changed(tag->column)) {
+                // A second tag saying what the new block says goes: it would only say it twice.
+                const bool repeated = !ColumnIsEmpty(blockForm, tag->column) &&
+                                      TagColumnValue(*tag, read->value) == NormalValue(blockForm, *tag);
+                if (changed(tag->column) || repeated) {
                     listRemoved(meta);
                     lostWithEmptyColumn(meta, *tag);
                     continue;
