@@ -289,6 +289,8 @@ PageFacts ExaminePage(std::string_view page) {
     for (const HtmlTag& meta : scan.metas) {
         // Only before </head> does what follows a tag stay in the head.
         if (meta.range.end > scan.headCloser.begin || facts.InBlock(meta.range) || !DeclaredCharset(meta)) continue;
+        // One after the block is not the page's first: the block keeps declaring the encoding itself.
+        if (facts.block && meta.range.begin > facts.block->begin) break;
         facts.declarationEnd = meta.range.end;
         break;
     }

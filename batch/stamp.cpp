@@ -1,6 +1,7 @@
 #include "stamp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "extract.h"
@@ -114,16 +115,22 @@ std::optional<std::string> UnclosedValueWarning(std::string_view page, const Htm
         for (std::size_t at = 0; at < value.size(); ++at) {
             if (value[at] == '\n' || (value[at] == '\r' && value.substr(at + 1, 1) != "\n")) ++lines;
         }
-        const bool holdsTags = value.find('<') != std::string_view::npos;
+        bool holdsTags = false;
+        for (std::size_t at = value.find('<'); at != std::string_view::npos && !holdsTags; at = value.find('<', at + 1)) {
+            const char next = at + 1 < value.size() ? value[at + 1] : '\0';
+            holdsTags = std::isalpha(static_cast<unsigned char>(next)) != 0 || next == '/' || next == '!';
+        }
         // A line break alone is a long value; with a '>' the tag's own end went into it.
         const bool holdsLines = lines > 1 && value.find('>') != std::string_view::npos;
         if (!holdsTags && !holdsLines) continue;
         std::string extent;
         if (lines > 1) extent = "s'\xC3\xA9tend sur " + std::to_string(lines) + " lignes";
         if (holdsTags) extent += std::string(extent.empty() ? "" : " et ") + "englobe d'autres balises";
+        // Tags taken with it would be lost, and the page would read otherwise: it is refused.
         return Describe(page, meta, encoding) + " : la valeur de " + Guillemets(ShownMarkup(attribute.name, encoding)) +
                " semble non ferm\xC3\xA9" "e (guillemet manquant) : elle " + extent +
-               ", qui disparaissent avec elle";
+               (holdsTags ? ", qui dispara\xC3\xAEtraient avec elle ; fermez le guillemet"
+                          : ", qui disparaissent avec elle");
     }
     return std::nullopt;
 }
@@ -389,10 +396,12 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
                                   Guillemets(tag.column) + " est vide : sa valeur sera perdue");
     };
     // A tag that goes is listed, with a warning when its value seems to run on.
+    std::vector<std::string> swallowing;  // tags taken over whose unclosed value holds other tags
     const auto listRemoved = [&](const HtmlTag& meta) {
         result.removed.push_back(Describe(page, meta, facts.encoding));
         if (auto warning = UnclosedValueWarning(page, meta, facts.encoding)) {
-            result.warnings.push_back(std::move(*warning));
+            (warning->find("fermez le guillemet") != std::string::npos ? swallowing : result.warnings)
+                .push_back(std::move(*warning));
         }
     };
     const auto readOf = [&](const HtmlTag& meta, const BlockTag* tag) -> const PageTagValue* {
@@ -461,6 +470,11 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         if (tag != nullptr) lostWithEmptyColumn(meta, *tag);
     }
     block += carried;
+    if (!swallowing.empty()) {
+        StampResult refused;
+        refused.problems = std::move(swallowing);
+        return refused;
+    }
 
     bool blockStays = false;
     // In a page made from a template the block belongs in the head's editable region.

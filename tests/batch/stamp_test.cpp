@@ -142,14 +142,11 @@ TEST(StampPage, PagesOwnTagsTakenOver) {
          "<head>\n<meta name=\"description\"\n  content=\"Une longue\n  description\">\n<title>T</title>\n",
          StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + kTitle + "\n",
          {"<meta name=\"description\" content=\"Une longue description\">"}, 0},
-        {"an unclosed quote takes the next line's tag along, with a warning",
-         "<head>\n<meta name=\"description\" content=\"Un site>\n<link rel=\"stylesheet\" href=\"s.css\">\n<title>T</title>\n",
-         StampOutcome::NewBlock, "<head>\n" + Block("iso-8859-1") + kTitle + "\n",
-         {"<meta name=\"description\" content=\"Un site> <link rel=\"stylesheet\" href=\"s.css\">"}, 1},
     });
 }
 
-// The warning says which value seems unclosed and what goes with it.
+// Which value seems unclosed and what goes with it: lines are warned of; other tags, which would be
+// lost with it, refuse the page.
 TEST(StampPage, UnclosedValueWarned) {
     const struct {
         const char* name;
@@ -160,17 +157,20 @@ TEST(StampPage, UnclosedValueWarned) {
          "<head>\n<META NAME=\"Keywords\" CONTENT=\"a, b>\n<meta name=\"author\" content=\"Moi\">\n<title>T</title>",
          "<META NAME=\"Keywords\" CONTENT=\"a, b> <meta name=\"author\" content=\"Moi\"> : la valeur de "
          "\xC2\xAB content \xC2\xBB semble non ferm\xC3\xA9" "e (guillemet manquant) : elle s'\xC3\xA9tend sur 2 lignes "
-         "et englobe d'autres balises, qui disparaissent avec elle"},
+         "et englobe d'autres balises, qui dispara\xC3\xAEtraient avec elle ; fermez le guillemet"},
         {"on one line", "<head><meta name='description' content='x><link rel=icon href='i.ico'>",
          "<meta name='description' content='x><link rel=icon href='i.ico'> : la valeur de \xC2\xAB content \xC2\xBB "
-         "semble non ferm\xC3\xA9" "e (guillemet manquant) : elle englobe d'autres balises, qui disparaissent avec elle"},
+         "semble non ferm\xC3\xA9" "e (guillemet manquant) : elle englobe d'autres balises, qui dispara\xC3\xAEtraient "
+         "avec elle ; fermez le guillemet"},
         {"over lines only", "<head>\r\n<meta name=keywords content=\"a>\r\nb\r\nc\">\r\n",
          "<meta name=keywords content=\"a> b c\"> : la valeur de \xC2\xAB content \xC2\xBB semble non ferm\xC3\xA9" "e "
          "(guillemet manquant) : elle s'\xC3\xA9tend sur 3 lignes, qui disparaissent avec elle"},
     };
     for (const auto& c : cases) {
         const StampResult result = StampPage(c.page, SampleForm());
-        EXPECT_EQ(result.warnings, std::vector<std::string>{c.warning}) << c.name;
+        const bool refused = c.warning.find("fermez le guillemet") != std::string::npos;
+        EXPECT_EQ(result.outcome == StampOutcome::Refused, refused) << c.name;
+        EXPECT_EQ(refused ? result.problems : result.warnings, std::vector<std::string>{c.warning}) << c.name;
     }
 }
 
