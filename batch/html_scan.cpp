@@ -432,6 +432,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
                 scan.titleSelfClosed = token.tag.selfClosing;
                 scan.titleEmptyElement = emptyTitle;
             }
+            if (name == "title" && token.tag.selfClosing && scan.titleCount > 0) scan.laterTitleSelfClosed = true;
             if (name == "title") ++scan.titleCount;
             if (token.tag.selfClosing && IsOneOf(name, {"meta", "link", "base", "basefont", "bgsound"}))
                 scan.selfClosedVoid = true;

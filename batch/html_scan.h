@@ -42,6 +42,7 @@ struct PageScan {
     std::optional<ByteRange> titleText;  // text of the head's first title element
     std::optional<ByteRange> titleTag;   // start tag of the head's first title element
     bool titleSelfClosed = false;        // written "<title/>": empty in XHTML, the start of a text in HTML
+    bool laterTitleSelfClosed = false;   // a title after the first is written so
     bool titleEmptyElement = false;      // that "<title/>", read as XML reads it: an empty element, no text
     std::size_t titleCount = 0;          // how many title elements the head holds
     std::optional<HtmlTag> htmlTag;      // the first html start tag before the body

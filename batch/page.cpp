@@ -263,6 +263,12 @@ PageFacts ExaminePage(std::string_view page) {
                                      "titre par </title>");
         }
     }
+    // Read as XML it is empty, as HTML (as browsers read most XHTML) a title running to the next
+    // </title>: the two readings of the head differ, so nothing in it can be set safely.
+    if (scan.laterTitleSelfClosed) {
+        facts.problems.emplace_back("un second \xC3\xA9l\xC3\xA9ment <title/> dans la t\xC3\xAAte : lu en HTML, il ouvre "
+                                    "un titre qui court jusqu'au prochain </title> ; retirez-le");
+    }
     if (declared && !scan.hasBom && !EncodingOfLabel(*declared)) {
         facts.problems.push_back("encodage " + Guillemets(ShownMarkup(*declared, facts.encoding)) +
                                  " non pris en charge (seuls utf-8 et windows-1252 / iso-8859-1)");

@@ -421,9 +421,13 @@ bool WellFormedXml(std::string_view page, std::string* error) {
 bool SaysXhtml(std::string_view page) {
     const std::string lower = AsciiLower(page.substr(0, 4096));
     const std::size_t start = lower.find_first_not_of(" \t\r\n", lower.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0);
+    // A doctype says it before the root element, a namespace on the root element's own tag.
+    const std::size_t root = lower.find("<html");
+    const std::size_t rootEnd = root == std::string::npos ? std::string::npos : lower.find('>', root);
+    const std::string rootTag = root == std::string::npos ? std::string() : lower.substr(root, rootEnd - root);
     return (start != std::string::npos && lower.compare(start, 5, "<?xml") == 0) ||
-           lower.find("//dtd xhtml") != std::string::npos ||
-           lower.find("xmlns=\"http://www.w3.org/1999/xhtml\"") != std::string::npos;
+           lower.substr(0, root).find("//dtd xhtml") != std::string::npos ||
+           rootTag.find("xmlns=\"http://www.w3.org/1999/xhtml\"") != std::string::npos;
 }
 
 void Fail(PropertyReport& report, std::string_view property, const std::string& where, const std::string& what) {
