@@ -572,4 +572,41 @@ TEST(StampPage, Refusals) {
     EXPECT_NE(latin1.page.find("<title>&#8364; &#339; \xE9</title>"), std::string::npos) << latin1.page;
 }
 
+// Pages on which a second stamp used to change the page again, or where the block left the head.
+TEST(StampPage, StampingTwiceChangesNothing) {
+    const std::string c(kCreditComment);
+    PageForm markInTitle = SampleForm();
+    markInTitle.title = "<!-- InstanceBegin template=";
+    const struct {
+        const char* name;
+        std::string page;
+        PageForm form;
+        std::string holds;  // in the stamped page
+    } cases[] = {
+        {"an HTML <title/> is a start tag: its text is replaced, the tag kept",
+         "<html><head><title/>Ancien</title></head><body>x</body></html>", SampleForm(),
+         "<title/>Tom &amp; \"Jerry\"</title></head>"},
+        {"a template's mark inside a value is no mark", "<html><head>\n<title>T</title>\n</head>", markInTitle,
+         "<meta name=\"Title\" content=\"<!-- InstanceBegin template=\">"},
+        {"a head opened by a tag taken over: the block moves after the first tag kept",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html\">\n" + c + "\n<meta name=\"Title\" content=\"x\">\n" + c +
+             "\n<title>T</title>\n<body>",
+         SampleForm(), "<title>Tom &amp; \"Jerry\"</title>\n" + c},
+        {"a declaration after the block: the block keeps declaring the encoding",
+         "<head>\n" + c + "\n<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">\n" + c +
+             "\n<meta charset=\"windows-1252\">\n<title>T</title>",
+         SampleForm(), c + "\n<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">"},
+    };
+    for (const auto& c : cases) {
+        const StampResult first = StampPage(c.page, c.form);
+        ASSERT_TRUE(first.problems.empty()) << c.name << ": " << first.problems.front();
+        EXPECT_NE(first.page.find(c.holds), std::string::npos) << c.name << ": " << first.page;
+        EXPECT_EQ(StampPage(first.page, c.form).outcome, StampOutcome::Unchanged) << c.name << ": " << first.page;
+    }
+    const StampResult secondTitle =
+        StampPage("<?xml version=\"1.0\"?>\n<html><head>\n<title/>\n<title/>\n</head><body></body></html>", SampleForm());
+    ASSERT_EQ(secondTitle.problems.size(), 1u);
+    EXPECT_NE(secondTitle.problems[0].find("second"), std::string::npos) << secondTitle.problems[0];
+}
+
 }  // namespace
