@@ -418,6 +418,12 @@ bool WellFormedXml(std::string_view page, std::string* error) {
 }
 
 // Whether a page says it is XHTML, as its author would: an XML declaration, an XHTML doctype or namespace.
+// Whether gumbo reads the page's tags as browsers do: it parses with scripting off (a noscript's
+// content may end its head early) and takes NUL bytes in tags otherwise.
+bool GumboReadsAsBrowsers(std::string_view page) {
+    return page.find('\0') == std::string_view::npos && AsciiLower(page).find("<noscript") == std::string::npos;
+}
+
 bool SaysXhtml(std::string_view page) {
     const std::string lower = AsciiLower(page.substr(0, 4096));
     const std::size_t start = lower.find_first_not_of(" \t\r\n", lower.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0);
@@ -492,7 +498,6 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
                  ShownDifference(kept, keptAfter, facts.encoding));
     }
     // An HTML parser reads an XHTML <title/> as the start of a text: it sees another body before.
-    const bool noscript = AsciiLower(page).find("<noscript") != std::string::npos;  // as in CheckPage
     // Comments are no content: one that stood in a head its removed first tag opened moves beside it.
     const auto withoutComments = [](std::string text) {
         for (std::size_t at; (at = text.find("<!--")) != std::string::npos;) {
@@ -501,7 +506,8 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
         }
         return text;
     };
-    if (withoutComments(before.body) != withoutComments(after.body) && !facts.scan.titleEmptyElement && !noscript) {
+    if (withoutComments(before.body) != withoutComments(after.body) && !facts.scan.titleEmptyElement &&
+        GumboReadsAsBrowsers(page)) {
         Fail(report, kOnlyAllowedBytes, where,
              "gumbo sees another body, " + ShownDifference(before.body, after.body, Encoding::Utf8));
     }
@@ -771,12 +777,10 @@ void CheckPage(const std::string& where, std::string_view page, RowSet set, Prop
         });
         if (!unclosedWarned) CheckOnlyAllowedBytes(at, page, facts, stamped, before, after, report);
         // A row that changes nothing leaves the page as it is, whatever its tags say.
-        // gumbo parses with scripting off, browsers (and this program) with it on: a noscript's
-        // content may end its head early.
-        const bool noscript = AsciiLower(page).find("<noscript") != std::string::npos;
-        if (result.outcome != StampOutcome::Unchanged && !noscript) CheckValuesReadBack(at, form, after, report);
+        const bool gumboReliable = GumboReadsAsBrowsers(page);
+        if (result.outcome != StampOutcome::Unchanged && gumboReliable) CheckValuesReadBack(at, form, after, report);
         CheckXhtml(at, page, stamped, report);
-        CheckNothingLost(at, before, after, form, extracted.form, report);
+        if (gumboReliable) CheckNothingLost(at, before, after, form, extracted.form, report);
         CheckAuditSeesClosed(at + " (stamped)", stamped, after, report);
         CheckRoundTrip(at + " (stamped)", stamped, report);
     }
