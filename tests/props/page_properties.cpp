@@ -556,6 +556,7 @@ void CheckNothingLost(const std::string& where, const ParsedPage& before, const 
     for (const ParsedMeta& meta : after.metas) left.push_back(&meta);
     for (const ParsedMeta& meta : before.metas) {
         if (const BlockTag* tag = KindOf(meta)) {
+            if (!meta.Get("content")) continue;  // it says no value
             // An edited column replaces what the page said; an unedited one holds only the value it shows.
             if (CellOf(form, tag->column) != CellOf(unedited, tag->column)) continue;
             if (RowHolds(form, *tag, meta.Get("content").value_or(""))) continue;
