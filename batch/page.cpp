@@ -263,14 +263,6 @@ PageFacts ExaminePage(std::string_view page) {
                                      "titre par </title>");
         }
     }
-    // A tag that both declares the encoding and says a value would be kept for the one and
-    // rewritten for the other.
-    for (const HtmlTag& meta : scan.metas) {
-        if (!DeclaredCharset(meta) || BlockTagOf(meta) == nullptr) continue;
-        facts.problems.push_back(shown(meta.range) + " d\xC3\xA9" "clare l'encodage et porte une valeur \xC3\xA0 la fois : "
-                                 "faites-en deux balises");
-        break;
-    }
     // Read as XML it is empty, as HTML (as browsers read most XHTML) a title running to the next
     // </title>: the two readings of the head differ, so nothing in it can be set safely.
     if (scan.laterTitleSelfClosed) {
