@@ -749,7 +749,7 @@ void CheckPage(const std::string& where, std::string_view page, RowSet set, Prop
     ++report.pages;
     const PageFacts facts = ExaminePage(page);
     const ParsedPage before = Parse(page, facts.encoding);
-    CheckAuditSeesClosed(where, page, before, report);
+    if (GumboReadsAsBrowsers(page)) CheckAuditSeesClosed(where, page, before, report);
     const ExtractedPage extracted = ExtractPage(page);
     if (!extracted.problems.empty()) {
         ++report.refusedPages;
@@ -782,7 +782,7 @@ void CheckPage(const std::string& where, std::string_view page, RowSet set, Prop
         if (result.outcome != StampOutcome::Unchanged && gumboReliable) CheckValuesReadBack(at, form, after, report);
         CheckXhtml(at, page, stamped, report);
         if (gumboReliable) CheckNothingLost(at, before, after, form, extracted.form, report);
-        CheckAuditSeesClosed(at + " (stamped)", stamped, after, report);
+        if (gumboReliable) CheckAuditSeesClosed(at + " (stamped)", stamped, after, report);
         CheckRoundTrip(at + " (stamped)", stamped, report);
     }
 }
