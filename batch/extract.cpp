@@ -142,6 +142,13 @@ bool ClosesToEngines(const HtmlTag& meta) {
 
 }  // namespace
 
+std::optional<LanguageChoice> LanguageChoiceOf(std::string_view value) {
+    const std::string folded = AsciiLower(TrimAsciiSpace(value));
+    if (folded == "fr") return LanguageChoice::French;
+    if (folded == "en") return LanguageChoice::English;
+    return std::nullopt;
+}
+
 bool IsNoCacheValue(std::string_view value) { return EqualsIgnoringAsciiCase(TrimAsciiSpace(value), "no-cache"); }
 
 std::string TitleText(std::string_view text, Encoding encoding, bool xhtml) {
@@ -253,11 +260,8 @@ ExtractedPage ExtractValues(std::string_view page, const PageFacts& facts, const
         }
     }
     if (const std::optional<std::string> language = value("langue")) {
-        const std::string folded = AsciiLower(TrimAsciiSpace(*language));
-        if (folded == "fr") {
-            form.language = LanguageChoice::French;
-        } else if (folded == "en") {
-            form.language = LanguageChoice::English;
+        if (const std::optional<LanguageChoice> choice = LanguageChoiceOf(*language)) {
+            form.language = *choice;
         } else {
             extracted.unmapped.push_back("language " + Guillemets(ShownText(*language)));
         }

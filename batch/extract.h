@@ -64,6 +64,9 @@ std::string DecodeHtmlValue(std::string_view raw, Encoding encoding, bool inAttr
 // Runs of HTML spaces made one space, none at either end.
 std::string CollapseWhitespace(std::string_view text);
 
+// A language value's choice: fr or en, any case or spacing; else nothing.
+std::optional<LanguageChoice> LanguageChoiceOf(std::string_view value);
+
 // A robots value's choice: all, or index and follow (all or not), or index and nofollow, any order; else nothing.
 std::optional<RobotsChoice> RobotsChoiceOf(std::string_view value);
 

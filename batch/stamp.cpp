@@ -264,9 +264,9 @@ std::optional<std::string> TagColumnValue(const BlockTag& tag, const std::string
         if (!choice) return std::nullopt;
         form.robots = *choice;
     } else if (tag.column == "langue") {
-        const std::string folded = AsciiLower(TrimAsciiSpace(value));
-        if (folded != "fr" && folded != "en") return std::nullopt;
-        form.language = folded == "fr" ? LanguageChoice::French : LanguageChoice::English;
+        const std::optional<LanguageChoice> choice = LanguageChoiceOf(value);
+        if (!choice) return std::nullopt;
+        form.language = *choice;
     } else if (tag.column == "sans-cache" || tag.column == "sans-historique") {
         if (!IsNoCacheValue(value)) return std::nullopt;
         form.noCache = form.noCacheNoHistory = true;
@@ -282,13 +282,6 @@ std::optional<std::string> TagColumnValue(const BlockTag& tag, const std::string
 std::string NormalValue(const PageForm& form, const BlockTag& tag) {
     const std::string value = ColumnValue(form, tag.column);
     return IsChoiceColumn(tag.column) ? value : *TagColumnValue(tag, value);
-}
-
-// A column the row leaves to the page: an unset choice says nothing about the page's own tags.
-bool ChoiceLeftToPage(const PageForm& form, std::string_view column) {
-    return (column == "robots" && form.robots == RobotsChoice::None) ||
-           (column == "langue" && form.language == LanguageChoice::None) ||
-           (column == "sans-cache" && !form.noCache) || (column == "sans-historique" && !form.noCacheNoHistory);
 }
 
 // Leaves a column out of the form: the block does not write it.
@@ -455,7 +448,7 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         if (tag != nullptr) {
             // A choice the row leaves unset keeps the page's own tags; a value the row leaves as the
             // page says it keeps them too, unless the block, written anew, says the very same.
-            if (ChoiceLeftToPage(form, tag->column)) continue;
+            if (IsChoiceColumn(tag->column) && ColumnIsEmpty(form, tag->column)) continue;
             const bool takenOver = !ColumnIsEmpty(blockForm, tag->column) &&
                                    TagColumnValue(*tag, read->value) == NormalValue(blockForm, *tag);
             if (!changed(tag->column) && !takenOver) continue;
