@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "site.h"
 #include "site_driver.h"
 #include "site_resource.h"
 
@@ -67,9 +68,12 @@ TEST_F(SiteWindowApply, WritesWhatZelvoriaLotWritesWithTheExportedTable) {
 }
 
 TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
-    const auto before = FilesUnder(site);
-    EditTitle(0, L"Deux \u2713");  // a/deux.htm is Windows-1252, which has no check mark
+    EditTitle(0, L"Deux \u2713");
     ASSERT_TRUE(WaitFor([&] { return window.Cell(0, 6) == L"modifi\u00E9e"; }, 5000));
+    // Meanwhile another editor leaves a/deux.htm with two blocks in its head, which no run may write.
+    const std::string credit = "<!-- Zelvoria par Dravenel, " ZELVORIA_SITE_URL "//-->\n";
+    WriteSiteFile(site, "a/deux.htm", "<html><head>\n" + credit + credit + credit + "<title>Deux</title>\n</head></html>\n");
+    const auto before = FilesUnder(site);
     window.Command(IDM_APPLY);
     HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
     ASSERT_NE(confirm, nullptr);
