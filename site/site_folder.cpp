@@ -202,43 +202,63 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase) {
-    const auto same = [ignoreCase](char a, char b) {
-        if (ignoreCase) {
-            a = static_cast<char>(a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a);
-            b = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-        }
-        return a == b;
+    const auto folded = [ignoreCase](char c) {
+        return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     };
-    // Backtracking over the last star only (and the last double star): linear in practice.
-    std::size_t p = 0;
-    std::size_t s = 0;
-    std::size_t starP = std::string_view::npos;
-    std::size_t starS = 0;
-    bool starCrossesFolders = false;
-    while (s < path.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starCrossesFolders = p + 1 < pattern.size() && pattern[p + 1] == '*';
-            p += starCrossesFolders ? 2 : 1;
-            // "**/" may also stand for no folder at all.
-            if (starCrossesFolders && p < pattern.size() && pattern[p] == '/' &&
-                MatchesPattern(pattern.substr(p + 1), path.substr(s), ignoreCase)) {
-                return true;
-            }
-            starP = p;
-            starS = s;
-            continue;
-        }
-        if (p < pattern.size() && (pattern[p] == '?' ? path[s] != '/' : same(pattern[p], path[s]))) {
+    // "**" is two steps: before it, where "**/" may still stand for no folder,
+    // and within it, once it has taken characters and must end with its '/'.
+    enum class Kind { Char, AnyChar, Star, BeforeDoubleStar, DoubleStar };
+    struct Step {
+        Kind kind;
+        char c;
+    };
+    std::vector<Step> steps;
+    for (std::size_t p = 0; p < pattern.size(); ++p) {
+        if (pattern[p] == '*' && p + 1 < pattern.size() && pattern[p + 1] == '*') {
+            steps.push_back({Kind::BeforeDoubleStar, '*'});
+            steps.push_back({Kind::DoubleStar, '*'});
             ++p;
-            ++s;
-            continue;
+        } else if (pattern[p] == '*') {
+            steps.push_back({Kind::Star, '*'});
+        } else {
+            steps.push_back({pattern[p] == '?' ? Kind::AnyChar : Kind::Char, folded(pattern[p])});
         }
-        if (starP == std::string_view::npos || (!starCrossesFolders && path[starS] == '/')) return false;
-        p = starP;
-        s = ++starS;
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    // Every way through the pattern at once: which steps the path read so far can
+    // have reached. Backtracking instead is exponential in the number of "**/".
+    const std::size_t end = steps.size();
+    const auto addEmptyMatches = [&steps, end](std::vector<char>& reached) {
+        for (std::size_t i = 0; i < end; ++i) {
+            if (!reached[i] || steps[i].kind == Kind::Char || steps[i].kind == Kind::AnyChar) continue;
+            reached[i + 1] = 1;
+            if (steps[i].kind == Kind::BeforeDoubleStar && i + 2 < end && steps[i + 2].kind == Kind::Char &&
+                steps[i + 2].c == '/') {
+                reached[i + 3] = 1;
+            }
+        }
+    };
+    std::vector<char> reached(end + 1, 0);
+    std::vector<char> next(end + 1, 0);
+    reached[0] = 1;
+    addEmptyMatches(reached);
+    for (char c : path) {
+        c = folded(c);
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (std::size_t i = 0; i < end; ++i) {
+            if (!reached[i]) continue;
+            const Step& step = steps[i];
+            const bool stays = step.kind == Kind::DoubleStar || (step.kind == Kind::Star && c != '/');
+            const bool moves = (step.kind == Kind::Char && step.c == c) || (step.kind == Kind::AnyChar && c != '/');
+            if (stays) next[i] = 1;
+            if (moves) next[i + 1] = 1;
+            any = any || stays || moves;
+        }
+        if (!any) return false;
+        addEmptyMatches(next);
+        reached.swap(next);
+    }
+    return reached[end] != 0;
 }
 
 SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded,

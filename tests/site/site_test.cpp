@@ -125,6 +125,7 @@ TEST(MatchesPattern, StarsWithinANameAndAcrossFolders) {
         const char* pattern;
         const char* path;
         bool matches;
+        bool ignoreCase = false;
     };
     const Case cases[] = {
         {"brouillon.htm", "brouillon.htm", true},   {"brouillon.htm", "a/brouillon.htm", false},
@@ -137,12 +138,43 @@ TEST(MatchesPattern, StarsWithinANameAndAcrossFolders) {
         {"archives", "archives", true},             {"arch*", "archives/2001.htm", false},
         {"*", "", true},                            {"a*b*c", "axxbyyc", true},
         {"a*b*c", "axxbyy", false},
+        // "**" first, in the middle, last; "**/" standing for no folder at all.
+        {"**", "a/b/c.htm", true},                  {"**.htm", "a/b/c.htm", true},
+        {"**.htm", "a/b/c.html", false},            {"a/**/c.htm", "a/c.htm", true},
+        {"a/**/c.htm", "a/b/d/c.htm", true},        {"a/**/c.htm", "a/bc.htm", false},
+        {"a/**/c.htm", "ac.htm", false},            {"a**/c.htm", "a/c.htm", true},
+        {"a/**", "a", false},                       {"**/old.htm", "xold.htm", false},
+        // A star or "?" after a "**" still keeps to one name.
+        {"**/*.htm", "a/b/c.htm", true},            {"**/*.htm", "c.htm", true},
+        {"**/v*/*.htm", "a/vieux/b.htm", true},     {"**/v*/*.htm", "a/v/x/b.htm", false},
+        {"**/?.htm", "a/b/c.htm", true},            {"**/?.htm", "a/b/cd.htm", false},
+        {"*/x.htm", "a/b/x.htm", false},            {"a?b", "a/b", false},
+        {"", "", true},                             {"", "a.htm", false},
+        // Only ASCII letters fold: names in other scripts are kept as they are.
+        {"**/VIEUX-?.HTM", "a/vieux-1.htm", true, true},
+        {"A/**/B.htm", "a/x/b.HTM", true, true},
+        {"\xC3\x89T\xC3\x89.htm", "\xC3\xA9t\xC3\xA9.htm", false, true},
+        {"\xC3\xA9t\xC3\xA9.HTM", "\xC3\xA9t\xC3\xA9.htm", true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MatchesPattern(c.pattern, c.path, false), c.matches) << c.pattern << " / " << c.path;
+        EXPECT_EQ(MatchesPattern(c.pattern, c.path, c.ignoreCase), c.matches)
+            << c.pattern << " / " << c.path << (c.ignoreCase ? " (case ignored)" : "");
     }
     EXPECT_TRUE(MatchesPattern("ARCHIVES/*.HTM", "archives/a.htm", true));
     EXPECT_FALSE(MatchesPattern("ARCHIVES/*.HTM", "archives/a.htm", false));
+}
+
+// Trying each way "**/" could split the path takes minutes here; the answer must
+// come at once (the test only has to finish).
+TEST(MatchesPattern, ManyDoubleStarsAgainstADeepPath) {
+    std::string pattern;
+    for (int i = 0; i < 30; ++i) pattern += "**/";
+    pattern += "x";
+    std::string folders;
+    for (int i = 0; i < 60; ++i) folders += "d/";
+    EXPECT_FALSE(MatchesPattern(pattern, folders + "y", false));
+    EXPECT_TRUE(MatchesPattern(pattern, folders + "x", false));
+    EXPECT_TRUE(MatchesPattern(pattern, "x", false));
 }
 
 TEST_F(SiteTest, TheWalkSkipsHiddenNamesFrontPageFoldersAndExcludedPatterns) {
