@@ -22,7 +22,7 @@ const char kHelp[] =
     "  zelvoria-lot appliquer TABLEAU.csv --site DOSSIER [--essai]\n"
     "      \xC3\x89" "crit le bloc de chaque ligne dans la t\xC3\xAAte de la page DOSSIER/<page>.\n"
     "      --essai : n'\xC3\xA9" "crit rien, dit pour chaque page ce qui serait fait.\n"
-    "  zelvoria-lot extraire DOSSIER [-o TABLEAU.csv] [--rapport AUDIT.html] [--rapport-encodage utf-8|windows-1252]\n"
+    "  zelvoria-lot extraire DOSSIER [-o TABLEAU.csv] [--rapport AUDIT.html] [--rapport-encodage utf-8|windows-1252] [--exclure MOTIF]...\n"
     "      Relit chaque page .htm/.html du site et \xC3\xA9" "crit le tableau que lit appliquer (sortie standard\n"
     "      sans -o), puis l'audit du site (sur la sortie d'erreur ; avec --rapport, en page HTML).\n"
     "  zelvoria-lot appliquer TABLEAU.csv --txt DOSSIER\n"

@@ -30,6 +30,8 @@ printf '%s\r\n<meta http-equiv="content-type" content="text/html; charset=iso-88
 
 lot --help
 check "--help prints the French help, exit 0" bash -c '[ '$status' -eq 0 ] && grep -q "Utilisation" out.txt'
+check "--help gives --exclure on the line of each command that takes it" \
+  bash -c 'grep -q "^  zelvoria-lot verifier .*\[--exclure MOTIF\]" out.txt && grep -q "^  zelvoria-lot extraire .*\[--exclure MOTIF\]" out.txt'
 lot --version
 check "--version names the program" bash -c '[ '$status' -eq 0 ] && grep -q "^zelvoria-lot [0-9]" out.txt'
 lot appliquer table.csv
