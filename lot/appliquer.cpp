@@ -11,7 +11,7 @@ bool OpenSiteOrComplain(const std::string& siteName, SiteFolder& site) {
 }
 
 SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool listEachPage,
-                       std::vector<AuditEntry>* audit, ChangeSet* stage) {
+                       std::vector<AuditEntry>* audit, SiteJob* job) {
     Progress progress("Lecture des pages", table.good);
     SiteEvents events;
     events.progress = [&progress](std::size_t done, std::size_t) { progress.Step(done); };
@@ -41,7 +41,7 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
             }
             for (const std::string& warning : result.warnings) Complain(planned.shown, "avertissement : " + warning);
         },
-        events, stage);
+        events, job);
 }
 
 int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial) {
@@ -54,38 +54,37 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
         return plan.refused == 0 && table->problems.empty() ? kDone : kProblems;
     }
-    SiteLock lock;
+    SiteJob job;
     bool busy = false;
     std::string error;
-    if (!lock.Take(site, busy, error)) {
+    if (!job.Begin(site, busy, error)) {
         Complain(siteName, busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error);
         return kUsage;
     }
-    // Temporary files of an interrupted run, in the folders this table writes to.
-    for (const fs::path& removed : RemoveLeftoverTemporaries(FoldersOfRows(site, table->Rows()))) {
-        Complain(Utf8FromPath(removed), "fichier temporaire d'une ex\xC3\xA9" "cution interrompue, supprim\xC3\xA9");
-    }
     // Each new page is staged as soon as it is planned: every page is read and
     // stamped once, and nothing replaces a page before every one is staged.
-    ChangeSet changes;
-    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->problems.empty() ? &changes : nullptr);
+    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->problems.empty() ? &job : nullptr);
+    for (const fs::path& removed : job.Leftovers()) {
+        Complain(Utf8FromPath(removed), "fichier temporaire d'une ex\xC3\xA9" "cution interrompue, supprim\xC3\xA9");
+    }
     if (plan.refused > 0 || !table->problems.empty()) {
-        changes.Abort();
+        job.Abort();
         PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : corrigez les probl\xC3\xA8mes ci-dessus.");
         PrintSummary(0, plan.unchanged, plan.refused, false);
         return kProblems;
     }
     std::vector<WriteFailure> failures = plan.stagingFailures;
-    bool beforeRename = true;
+    JobOutcome outcome;
     if (failures.empty()) {
-        failures = NameFailures(site, table->Rows(), plan, changes.Commit(beforeRename));
+        outcome = job.Commit();
+        failures = NameFailures(site, table->Rows(), outcome.failures);
     } else {
-        changes.Abort();
+        job.Abort();
     }
     for (const WriteFailure& failure : failures) {
-        Complain(failure.shown, failure.reason + (beforeRename ? "" : " : page laiss\xC3\xA9" "e telle quelle"));
+        Complain(failure.shown, failure.reason + (outcome.beforeRename ? "" : " : page laiss\xC3\xA9" "e telle quelle"));
     }
-    if (!failures.empty() && beforeRename) {
+    if (!failures.empty() && outcome.beforeRename) {
         PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucune page n'a chang\xC3\xA9.");
         PrintSummary(0, plan.unchanged, failures.size(), false);
         return kProblems;
@@ -93,6 +92,6 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     if (!failures.empty()) {
         PrintLine(std::cerr, "Certaines pages n'ont pas pu \xC3\xAAtre remplac\xC3\xA9" "es : relancez la commande pour finir.");
     }
-    PrintSummary(plan.writes.size() - failures.size(), plan.unchanged, failures.size(), false);
+    PrintSummary(outcome.written, plan.unchanged, plan.writes.size() - outcome.written, false);
     return failures.empty() ? kDone : kProblems;
 }

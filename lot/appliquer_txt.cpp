@@ -25,6 +25,44 @@ std::optional<std::string> WindowFileOf(const PageForm& form, std::string* probl
     return BuildMetaBlock(*encoded);
 }
 
+// Whether bytes are a file the window's Save (or this command) wrote: one block, nothing around it.
+bool IsBlockFile(std::string_view bytes) {
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+    return bytes.size() > 2 * kCreditComment.size() && bytes.substr(0, kCreditComment.size()) == kCreditComment &&
+           bytes.substr(bytes.size() - kCreditComment.size()) == kCreditComment;
+}
+
+// Why a row's text file may not be written where it lands, or empty: never
+// the table, never through a link to something else, never a file this
+// program did not write.
+std::string TextFileProblem(const PagePlace& place, const FileInfo& tableInfo) {
+    if (place.info.kind == FileKind::Missing) return "";
+    if (place.info.volume == tableInfo.volume && place.info.index == tableInfo.index) {
+        return "c'est le tableau lu : rien n'est \xC3\xA9" "crit par-dessus";
+    }
+    std::string extension = Utf8FromPath(place.resolved.extension());
+    if (AsciiLower(extension) != ".txt") return "un lien m\xC3\xA8ne \xC3\xA0 un fichier qui n'est pas un .txt : " +
+                                                Guillemets(Utf8FromPath(place.resolved.filename()));
+    std::string bytes;
+    std::string error;
+    if (!ReadRegularFile(place.resolved, bytes, error)) return error;
+    if (!IsBlockFile(bytes)) {
+        return "ce fichier existe et n'est pas un bloc de meta-tags : rien n'est \xC3\xA9" "crit par-dessus";
+    }
+    return "";
+}
+
+// The table's rows, each naming its text file rather than its page.
+RowSource TextRows(const LoadedTable& table) {
+    return [&table](const std::function<void(const PageRow&)>& onRow) {
+        table.Rows()([&onRow](const PageRow& row) {
+            PageRow text = row;
+            text.page = TextFileOf(row.page);
+            onRow(text);
+        });
+    };
+}
+
 }  // namespace
 
 int ApplyAsText(const std::string& tableName, const std::string& folderName) {
@@ -37,12 +75,14 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
     }
     SiteFolder folder;
     if (!OpenSiteOrComplain(folderName, folder)) return kUsage;
-    SiteLock lock;
+    SiteJob job;
     bool busy = false;
-    if (!lock.Take(folder, busy, error)) {
+    if (!job.Begin(folder, busy, error)) {
         Complain(folderName, busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error);
         return kUsage;
     }
+    FileInfo tableInfo;
+    InspectFile(PathFromUtf8(tableName), tableInfo, error);
     bool ok = table->problems.empty();
     std::size_t refused = 0;
     std::unordered_map<fs::path::string_type, int> targets;
@@ -53,6 +93,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
         if (place) {
             const auto [previous, added] = targets.emplace(place->resolved.native(), row.line);
             if (!added) why = "m\xC3\xAAme fichier .txt que la ligne " + std::to_string(previous->second);
+            if (why.empty()) why = TextFileProblem(*place, tableInfo);
         }
         std::vector<std::string> notes;
         if (why.empty()) WindowFileOf(row.form, &why, &notes);
@@ -60,7 +101,7 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
             Complain(tableName + ", ligne " + std::to_string(row.line), "avertissement : " + note);
         }
         if (why.empty()) return;
-        if (place) {
+        if (place && place->info.kind == FileKind::Missing) {
             Complain(tableName + ", ligne " + std::to_string(row.line), why);
         } else {
             Complain(ShownPath(folder, TextFileOf(row.page)), why + " (ligne " + std::to_string(row.line) + ")");
@@ -73,20 +114,18 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
         PrintSummary(0, 0, refused, false);
         return kProblems;
     }
-    RemoveLeftoverTemporaries(FoldersOfRows(folder, table->Rows()));
-    ChangeSet changes;
     std::size_t unchanged = 0;
-    std::vector<std::pair<std::string, std::string>> failures;  // shown path, reason
-    std::vector<std::string> shownOf;  // by staging order
+    std::vector<WriteFailure> failures;
     Progress progress("\xC3\x89" "criture des fichiers", targets.size());
-    std::size_t done = 0;
+    std::size_t index = 0;
     table->Rows()([&](const PageRow& row) {
-        progress.Step(done++);
+        const std::size_t rowIndex = index++;
+        progress.Step(rowIndex);
         if (!failures.empty()) return;
-        const std::string shown = ShownPath(folder, TextFileOf(row.page));
         std::string why;
         const std::optional<PagePlace> place = PlacePage(folder, TextFileOf(row.page), PlaceRule::MayBeNew, why);
         const std::optional<std::string> bytes = WindowFileOf(row.form, nullptr, nullptr);
+        if (place) job.Tidy(place->resolved);
         std::string existing;
         if (place && place->info.kind == FileKind::Regular && ReadRegularFile(place->resolved, existing, why) &&
             existing == *bytes) {
@@ -94,26 +133,30 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
             return;
         }
         why.clear();
+        const FileInfo* expected = place && place->info.kind == FileKind::Regular ? &place->info : nullptr;
         if (place && CreateFolders(place->resolved.parent_path(), why) &&
-            changes.Stage(place->resolved, *bytes, std::nullopt, why)) {
-            shownOf.push_back(shown);
+            job.Stage(rowIndex, place->resolved, *bytes, expected, why)) {
             return;
         }
-        failures.emplace_back(shown, why);
+        failures.push_back({ShownPath(folder, TextFileOf(row.page)), why});
     });
+    for (const fs::path& removed : job.Leftovers()) {
+        Complain(Utf8FromPath(removed), "fichier temporaire d'une ex\xC3\xA9" "cution interrompue, supprim\xC3\xA9");
+    }
     if (!failures.empty()) {
-        changes.Abort();
-        for (const auto& [shown, why] : failures) Complain(shown, why);
+        job.Abort();
+        for (const WriteFailure& failure : failures) Complain(failure.shown, failure.reason);
         PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucun fichier n'a chang\xC3\xA9.");
         PrintSummary(0, unchanged, failures.size(), false);
         return kProblems;
     }
-    const std::size_t staged = changes.Size();
-    bool beforeRename = true;
-    const std::vector<ChangeSet::Failure> renameFailures = changes.Commit(beforeRename);
-    for (const ChangeSet::Failure& failure : renameFailures) {
-        Complain(failure.index < shownOf.size() ? shownOf[failure.index] : folderName, failure.reason);
+    const std::size_t staged = job.Staged();
+    const JobOutcome outcome = job.Commit();
+    std::vector<JobFailure> named = outcome.failures;
+    for (const WriteFailure& failure : NameFailures(folder, TextRows(*table), named)) Complain(failure.shown, failure.reason);
+    if (!named.empty() && outcome.beforeRename) {
+        PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucun fichier n'a chang\xC3\xA9.");
     }
-    PrintSummary(beforeRename ? 0 : staged - renameFailures.size(), unchanged, renameFailures.size(), false);
-    return renameFailures.empty() ? kDone : kProblems;
+    PrintSummary(outcome.written, unchanged, staged - outcome.written, false);
+    return named.empty() ? kDone : kProblems;
 }

@@ -20,9 +20,9 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
 
 // Plans the table's pages on the site, printing each problem (and, when asked,
 // what would happen to each page); audit, when given, receives each row's entry;
-// stage, when given, receives every new page at once (see PlanSite).
+// job, when given, stages every new page at once (see PlanSite).
 SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool listEachPage,
-                       std::vector<AuditEntry>* audit, ChangeSet* stage = nullptr);
+                       std::vector<AuditEntry>* audit, SiteJob* job = nullptr);
 
 // Opens the site folder the user named; false with the problem printed.
 bool OpenSiteOrComplain(const std::string& siteName, SiteFolder& site);

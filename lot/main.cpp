@@ -1,5 +1,6 @@
 // zelvoria-lot: the meta blocks of a whole site from one table of pages. This
 // file reads the command line; each command has a file of its own.
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -167,6 +168,15 @@ int Run(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
     try {
         PrepareConsole();
+#ifdef ZELVORIA_FAILURE_HOOK
+        std::string failures;
+        if (const char* asked = std::getenv("ZELVORIA_PANNES")) failures = asked;
+        std::string error;
+        if (!InjectFailures(failures, error)) {
+            PrintLine(std::cerr, "zelvoria-lot : ZELVORIA_PANNES : " + error);
+            return kUsage;
+        }
+#endif
         return Run(Utf8Arguments(argc, argv));
     } catch (const std::exception& error) {
         // Out of memory, or a file system failure no step above expected.

@@ -14,6 +14,7 @@ bool ChangeSet::Stage(const fs::path& target, std::string_view bytes, const std:
         staged.size = expected->size;
         staged.modified = expected->modified;
         staged.index = expected->index;
+        staged.inPlace = expected->links > 1;
     }
     staged_.push_back(std::move(staged));
     return true;
@@ -68,7 +69,9 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
         threads.emplace_back([&, worker]() {
             for (std::size_t i = worker; i < staged_.size(); i += workers) {
                 const fs::path temporary = staged_[i].Temporary();
-                if (!RenameOver(temporary, staged_[i].target, errors[i])) RemoveFile(temporary);
+                const bool done = staged_[i].inPlace ? CopyOver(temporary, staged_[i].target, errors[i])
+                                                     : RenameOver(temporary, staged_[i].target, errors[i]);
+                if (!done) RemoveFile(temporary);
             }
         });
     }
@@ -90,17 +93,15 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     return failures;
 }
 
-std::vector<fs::path> RemoveLeftoverTemporaries(const std::vector<fs::path>& folders) {
+std::vector<fs::path> RemoveLeftoverTemporaries(const fs::path& folder) {
     std::vector<fs::path> removed;
     std::vector<FolderEntry> entries;
-    for (const fs::path& folder : folders) {
-        std::string error;
-        if (!ListFolder(folder.empty() ? fs::path(".") : folder, entries, error)) continue;
-        for (const FolderEntry& entry : entries) {
-            if (!entry.isFile || !IsTemporaryName(entry.name)) continue;
-            const fs::path path = folder / entry.name;
-            if (RemoveFile(path)) removed.push_back(path);
-        }
+    std::string error;
+    if (!ListFolder(folder.empty() ? fs::path(".") : folder, entries, error)) return removed;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind != EntryKind::File || !IsStagedTemporaryName(entry.name)) continue;
+        const fs::path path = folder / entry.name;
+        if (RemoveFile(path)) removed.push_back(path);
     }
     return removed;
 }

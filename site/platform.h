@@ -1,6 +1,6 @@
 // The site library's only contact with the operating system: files, folders,
-// links, locks and the console. One implementation per system
-// (platform_posix.cpp, platform_win32.cpp), chosen by CMake.
+// links, locks and the console. Written once (files.cpp) over the system calls
+// of system.h, which have one file per system, chosen by CMake.
 #ifndef ZELVORIA_SITE_PLATFORM_H
 #define ZELVORIA_SITE_PLATFORM_H
 
@@ -18,7 +18,8 @@ std::string Utf8FromPath(const fs::path& path);
 
 // The command line as UTF-8 texts, whatever the system's code page.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
-// Makes the console show UTF-8 text as it is.
+// Makes the console show UTF-8 text as it is, and a file-size limit an
+// ordinary write error rather than a signal that kills the run.
 void PrepareConsole();
 bool StderrIsTerminal();
 // Keeps standard output from turning LF into CR LF (Windows).
@@ -33,6 +34,7 @@ struct FileInfo {
     std::uint64_t index = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // in the system's finest unit
+    std::uint64_t links = 1;    // names the file has (hard links)
     bool readOnly = false;      // marked read-only (no write permission for its owner)
 };
 
@@ -53,13 +55,24 @@ bool NeedsResolving(const fs::path& path);
 
 // True when the system compares names without case (Windows).
 bool NamesIgnoreCase();
+// A path as the system compares names: the one name comparison (case folded
+// as the file system folds it where names ignore case).
+fs::path::string_type NameKey(const fs::path& path);
+bool SameName(const fs::path& a, const fs::path& b);
+
+enum class EntryKind {
+    File,          // a regular file, or a link to one
+    Folder,        // a real folder, not a link to one
+    LinkedFolder,  // a link to a folder: never followed
+    Special,       // a FIFO, a device, a socket, a name the system reserves
+    BrokenLink,    // a link to nothing
+    LinkLoop,      // a link that leads back to itself
+};
 
 // One entry of a folder.
 struct FolderEntry {
     fs::path name;
-    bool isFolder = false;      // a real folder, not a link to one
-    bool isLinkedFolder = false;  // a link to a folder: never followed
-    bool isFile = false;        // a regular file, or a link to one
+    EntryKind kind = EntryKind::File;
 };
 
 // The entries of a folder; false with a French reason when it cannot be read.
@@ -73,6 +86,10 @@ bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& erro
 // target's permissions when it exists; flushed to disk now when flushNow.
 bool WriteTemporaryBeside(const fs::path& target, std::string_view bytes, bool flushNow, fs::path& temporary,
                           std::string& error);
+
+// Writes the temporary's bytes over target in place, then removes the
+// temporary: for a file with several names, which a rename would split.
+bool CopyOver(const fs::path& temporary, const fs::path& target, std::string& error);
 
 // Makes the bytes of these files durable: one flush per file system where the
 // system has one, else one per file (already done on Windows).
@@ -90,26 +107,26 @@ bool RemoveFile(const fs::path& path);
 // Creates a folder and its parents; false with a French reason.
 bool CreateFolders(const fs::path& folder, std::string& error);
 
-// A new temporary file's path beside target: .zelvoria-<random>.tmp, so that a later run knows it.
-fs::path TemporaryBeside(const fs::path& target);
-// Whether path names such a temporary file.
-bool IsTemporaryName(const fs::path& path);
+// Whether a file is a temporary a page was staged in: .zelvoria-<16 hex>.tmp
+// exactly. Only a run holding the lock of a site around it makes one.
+bool IsStagedTemporaryName(const fs::path& path);
 
-// A folder held by this process alone until released: one run at a time per
-// site. The system frees it when the process ends, however it ends, and it
-// leaves nothing in the folder.
+// A folder held by this process alone until released: one run at a time on a
+// folder and on every folder inside it or around it. The system frees it when
+// the process ends, however it ends.
 class FolderLock {
 public:
     FolderLock() = default;
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock();
-    // Takes the folder; false with busy set when another run holds it, or a reason.
+    // Takes the folder (resolved); false with busy set when another run holds
+    // it or a folder inside or around it, else with a reason.
     bool Take(const fs::path& folder, bool& busy, std::string& error);
     void Release();
 
 private:
-    std::intptr_t handle_ = -1;
+    std::vector<std::intptr_t> handles_;
 };
 
 // An output written piece by piece: standard output, a file that is not a
@@ -130,8 +147,19 @@ public:
 private:
     std::intptr_t handle_ = -1;
     bool standardOutput_ = false;
+    bool inPlace_ = false;
     fs::path temporary_;
     fs::path target_;
 };
+
+// A test's way to make the system fail, as a system-call table lets one: the
+// nth call of a kind from now on fails (counted across threads), with the
+// error such a failure has in life.
+enum class SystemCall { Create, Write, Flush, Rename, Lock, ListFolder };
+void InjectFailure(SystemCall call, unsigned nth);
+void ClearInjectedFailures();
+// The failures a text asks for, "renommage:3,ecriture:1" (kinds: creation,
+// ecriture, vidage, renommage, verrou, liste); false with the reason.
+bool InjectFailures(std::string_view text, std::string& error);
 
 #endif

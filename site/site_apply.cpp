@@ -27,22 +27,12 @@ bool ReadPage(const PagePlace& place, std::string& bytes, std::string& why) {
 
 }  // namespace
 
-bool SiteLock::Take(const SiteFolder& site, bool& busy, std::string& error) {
-    return lock_.Take(site.resolved, busy, error);
-}
-
-std::string SiteBusyMessage() {
-    // The other may be zelvoria-lot or the site window, whose plan holds the site while the user confirms it.
-    return "zelvoria-lot ou Zelvoria Site \xC3\xA9" "crit d\xC3\xA9j\xC3\xA0 dans ce dossier ; "
-           "attendez que ce soit fini, puis recommencez";
-}
-
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
                   const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events,
-                  ChangeSet* stage) {
+                  SiteJob* job) {
     SitePlan plan;
     plan.writes.reserve(rowCount);
-    if (stage != nullptr) stage->Reserve(rowCount);
+    if (job != nullptr) job->Reserve(rowCount);
     std::set<FileIdentity> seen;
     std::size_t index = 0;
     rows([&](const PageRow& row) {
@@ -61,6 +51,7 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
         if (place && !seen.insert({place->info.volume, place->info.index}).second) {
             why = "m\xC3\xAAme fichier qu'une page plus haut (un lien)";
         }
+        if (place && job != nullptr) job->Tidy(place->resolved);
         if (place && why.empty()) ReadPage(*place, bytes, why);
         if (why.empty()) {
             planned.result = StampPage(bytes, row.form);
@@ -75,13 +66,14 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
             ++plan.unchanged;
             break;
         default:
-            if (stage != nullptr) {
+            if (job != nullptr) {
                 std::string error;
-                if (plan.stagingFailures.empty() && !stage->Stage(place->resolved, planned.result.page, place->info, error)) {
+                if (plan.stagingFailures.empty() &&
+                    !job->Stage(rowIndex, place->resolved, planned.result.page, &place->info, error)) {
                     plan.stagingFailures.push_back({planned.shown, error});
                 }
             }
-            plan.writes.push_back({rowIndex});
+            plan.writes.push_back(rowIndex);
             break;
         }
         if (onPage) onPage(planned);
@@ -89,27 +81,11 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
     return plan;
 }
 
-WriteOutcome CommitStaged(const SiteFolder& site, const RowSource& rows, const SitePlan& plan, ChangeSet& staged,
-                          const SiteEvents& events) {
-    WriteOutcome outcome;
-    const std::size_t count = staged.Size();
-    bool beforeRename = true;
-    const std::vector<ChangeSet::Failure> failures = staged.Commit(beforeRename, events.stopRequested);
-    outcome.beforeRename = beforeRename;
-    outcome.stopped = beforeRename && failures.empty();
-    outcome.failures = NameFailures(site, rows, plan, failures);
-    std::size_t failedRenames = 0;
-    for (const ChangeSet::Failure& failure : failures) failedRenames += failure.index != ChangeSet::kNotOneFile ? 1 : 0;
-    outcome.written = beforeRename ? 0 : count - failedRenames;
-    return outcome;
-}
-
-std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows, const SitePlan& plan,
-                                       const std::vector<ChangeSet::Failure>& failures) {
-    // Failures are few: the table is read again to name them rather than keeping every name.
+std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows,
+                                       const std::vector<JobFailure>& failures) {
     std::unordered_map<std::size_t, std::string> pageOfRow;
-    for (const ChangeSet::Failure& failure : failures) {
-        if (failure.index < plan.writes.size()) pageOfRow.emplace(plan.writes[failure.index].row, std::string());
+    for (const JobFailure& failure : failures) {
+        if (failure.row != JobFailure::kWholeJob) pageOfRow.emplace(failure.row, std::string());
     }
     if (!pageOfRow.empty()) {
         std::size_t index = 0;
@@ -119,21 +95,8 @@ std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& 
         });
     }
     std::vector<WriteFailure> named;
-    for (const ChangeSet::Failure& failure : failures) {
-        const bool onePage = failure.index < plan.writes.size();
-        named.push_back({onePage ? pageOfRow[plan.writes[failure.index].row] : site.shown, failure.reason});
+    for (const JobFailure& failure : failures) {
+        named.push_back({failure.row == JobFailure::kWholeJob ? site.shown : pageOfRow[failure.row], failure.reason});
     }
     return named;
-}
-
-std::vector<fs::path> FoldersOfRows(const SiteFolder& site, const RowSource& rows) {
-    std::set<fs::path> folders;
-    rows([&](const PageRow& row) { folders.insert((site.root / PathFromUtf8(row.page)).parent_path()); });
-    std::vector<fs::path> existing;
-    for (const fs::path& folder : folders) {
-        FileInfo info;
-        std::string error;
-        if (InspectFile(folder, info, error) && info.kind == FileKind::Folder) existing.push_back(folder);
-    }
-    return existing;
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "change_set.h"
 #include "page_table.h"
 #include "site_folder.h"
+#include "site_job.h"
 #include "stamp.h"
 
 // Hands each good row of a table to the function given, in table order; the
@@ -23,19 +23,6 @@ struct SiteEvents {
     std::function<void(std::size_t done, std::size_t total)> progress;
     std::function<bool()> stopRequested;  // checked between pages, and last just before the first rename
 };
-
-// One site held by this run alone (see FolderLock).
-class SiteLock {
-public:
-    // Takes the site; false with a French reason, busy when another run holds it.
-    bool Take(const SiteFolder& site, bool& busy, std::string& error);
-
-private:
-    FolderLock lock_;
-};
-
-// The French words for a site another run holds.
-std::string SiteBusyMessage();
 
 // What the plan decided for one page of the table.
 struct PagePlanned {
@@ -50,13 +37,8 @@ struct WriteFailure {
     std::string reason;
 };
 
-// A page to write.
-struct PlannedWrite {
-    std::size_t row = 0;  // index among the good rows
-};
-
 struct SitePlan {
-    std::vector<PlannedWrite> writes;            // in the order they were staged
+    std::vector<std::size_t> writes;             // the pages to write, by index among the good rows
     std::vector<WriteFailure> stagingFailures;   // pages that could not be staged (when staging)
     std::size_t unchanged = 0;
     std::size_t refused = 0;
@@ -64,32 +46,18 @@ struct SitePlan {
 };
 
 // Plans every page of the table: reads and stamps each in memory and tells
-// onPage what would happen to it. Nothing is written, unless stage is given:
-// then each new page goes at once into a temporary file beside its page, so
-// that each page is read and stamped once; the caller commits or aborts the
-// change set.
+// onPage what would happen to it. Nothing is written, unless job is given:
+// then each new page goes at once into the job (staged beside its page), so
+// that each page is read and stamped once; the caller commits or aborts it.
+// Staging stops at the first failure.
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
                   const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events = {},
-                  ChangeSet* stage = nullptr);
+                  SiteJob* job = nullptr);
 
-struct WriteOutcome {
-    std::size_t written = 0;
-    bool beforeRename = true;  // nothing at all was replaced
-    bool stopped = false;
-    std::vector<WriteFailure> failures;
-};
-
-// Puts the pages a plan staged in place (see ChangeSet::Commit): a failure
-// before the first rename, or a stop asked by then, leaves every page as it
-// was. The change set is spent.
-WriteOutcome CommitStaged(const SiteFolder& site, const RowSource& rows, const SitePlan& plan, ChangeSet& staged,
-                          const SiteEvents& events = {});
-
-// The commit failures of a plan's staged pages, each named as the table names its page.
-std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows, const SitePlan& plan,
-                                       const std::vector<ChangeSet::Failure>& failures);
-
-// The folders where the table's pages live (existing ones only), for leftover temporaries.
-std::vector<fs::path> FoldersOfRows(const SiteFolder& site, const RowSource& rows);
+// The job's failures, each named as the table names its page (a failure of
+// the whole job by the site's name). Failures are few: the table is read
+// again for their names rather than every name being kept.
+std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows,
+                                       const std::vector<JobFailure>& failures);
 
 #endif

@@ -92,15 +92,12 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
     }
     std::vector<PageEdit>().swap(edits);  // their values are in plan.rows now: the emptied copies go too
     const RowSource rows = RowsOf(plan.rows);
-    plan.lock = std::make_unique<SiteLock>();
+    plan.job = std::make_unique<SiteJob>();
     bool busy = false;
     std::string error;
-    if (plan.lock->Take(site, busy, error)) {
-        RemoveLeftoverTemporaries(FoldersOfRows(site, rows));
-        plan.changes = std::make_unique<ChangeSet>();
-    } else {
+    if (!plan.job->Begin(site, busy, error)) {
         plan.blocked = busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error;
-        plan.lock.reset();
+        plan.job.reset();
     }
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
@@ -126,15 +123,14 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             }
             plan.rows[row].form = PageForm();  // planned: only its page's name is needed from now on
         },
-        events, plan.changes.get());
+        events, plan.job.get());
     plan.stopped = plan.plan.stopped;
     if (!plan.plan.stagingFailures.empty() && plan.blocked.empty()) {
         const WriteFailure& failure = plan.plan.stagingFailures.front();
         plan.blocked = failure.shown + " : " + failure.reason;
     }
     if (!plan.MayWrite()) {
-        plan.changes.reset();  // removes what was staged
-        plan.lock.reset();
+        plan.job.reset();  // removes what was staged, then frees the site
         std::vector<SitePage>().swap(plan.staged);
         std::vector<std::pair<std::size_t, std::size_t>>().swap(plan.stagedAsEdited);
     }
@@ -144,30 +140,37 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
 EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvents& events) {
     EditsWritten written;
     if (!plan.MayWrite()) {
-        written.outcome.failures.push_back(
+        written.failures.push_back(
             {site.shown, !plan.blocked.empty() ? plan.blocked
                                                : "des pages sont refus\xC3\xA9" "es ou le plan est incomplet : "
                                                  "rien n'est \xC3\xA9" "crit"});
+        written.outcome.failures.push_back({JobFailure::kWholeJob, written.failures.back().reason});
         return written;
     }
-    written.outcome = CommitStaged(site, RowsOf(plan.rows), plan.plan, *plan.changes, events);
-    plan.changes.reset();
-    plan.lock.reset();
-    WriteOutcome& outcome = written.outcome;
+    written.outcome = plan.job->Commit(events.stopRequested);
+    plan.job.reset();
+    const JobOutcome& outcome = written.outcome;
+    for (const JobFailure& failure : outcome.failures) {
+        written.failures.push_back(
+            {failure.row < plan.rows.size() ? ShownPath(site, plan.rows[failure.row].page) : site.shown, failure.reason});
+    }
     if (outcome.beforeRename) return written;
     // Every staged page holds its edit now, but those whose rename failed; those already right were not written.
-    std::unordered_set<std::string> failed;
-    for (const WriteFailure& failure : outcome.failures) failed.insert(failure.shown);
+    std::unordered_set<std::size_t> failedRows;
+    for (const JobFailure& failure : outcome.failures) failedRows.insert(failure.row);
+    std::unordered_set<std::string> failedPages;
+    for (const std::size_t row : failedRows) {
+        if (row < plan.rows.size()) failedPages.insert(plan.rows[row].page);
+    }
     for (SitePage& page : plan.staged) {
-        if (failed.count(ShownPath(site, page.page)) == 0) written.written.push_back(std::move(page));
+        if (failedPages.count(page.page) == 0) written.written.push_back(std::move(page));
     }
     for (const auto& [index, row] : plan.stagedAsEdited) {
-        if (failed.count(ShownPath(site, plan.rows[row].page)) == 0) written.writtenAsEdited.push_back(index);
+        if (failedRows.count(row) == 0) written.writtenAsEdited.push_back(index);
     }
-    std::unordered_set<std::string> writtenPages;
-    for (const PlannedWrite& write : plan.plan.writes) writtenPages.insert(plan.rows[write.row].page);
-    for (const PageRow& row : plan.rows) {
-        if (writtenPages.count(row.page) == 0) written.pagesToReadAgain.push_back(row.page);
+    std::unordered_set<std::size_t> writtenRows(plan.plan.writes.begin(), plan.plan.writes.end());
+    for (std::size_t row = 0; row < plan.rows.size(); ++row) {
+        if (writtenRows.count(row) == 0) written.pagesToReadAgain.push_back(plan.rows[row].page);
     }
     return written;
 }
@@ -194,8 +197,11 @@ TableImport ImportTable(const SiteModel& model, std::string_view bytes) {
         [&](const PageRow& row) {
             std::size_t index = model.Find(row.page);
             // Where the system ignores case in names, so does a table's page.
-            for (std::size_t i = 0; index == model.PageCount() && NamesIgnoreCase() && i < model.PageCount(); ++i) {
-                if (EqualsIgnoringAsciiCase(model.Page(i).page, row.page)) index = i;
+            if (index == model.PageCount() && NamesIgnoreCase()) {
+                const fs::path wanted = PathFromUtf8(row.page);
+                for (std::size_t i = 0; index == model.PageCount() && i < model.PageCount(); ++i) {
+                    if (SameName(PathFromUtf8(model.Page(i).page), wanted)) index = i;
+                }
             }
             if (index == model.PageCount()) {
                 imported.messages.push_back(atLine(

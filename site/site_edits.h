@@ -54,10 +54,9 @@ struct EditsPlan {
     // edit (the model index and the row kept, the values being the model's), the others as a page.
     std::vector<std::pair<std::size_t, std::size_t>> stagedAsEdited;
     std::vector<SitePage> staged;
-    std::unique_ptr<SiteLock> lock;
-    std::unique_ptr<ChangeSet> changes;
+    std::unique_ptr<SiteJob> job;    // the site held and the new pages staged, until written or dropped
     // Whether the plan may be written: nothing refused or blocked, not stopped.
-    bool MayWrite() const { return refused == 0 && !stopped && blocked.empty() && changes != nullptr; }
+    bool MayWrite() const { return refused == 0 && !stopped && blocked.empty() && job != nullptr; }
 };
 
 // Plans the edits (Edits() of the model) with the site library, staging the new pages; no page is replaced.
@@ -66,7 +65,8 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
 
 // What a writing did, and which pages now hold their edits.
 struct EditsWritten {
-    WriteOutcome outcome;                   // pages written, failures in French, stopped, nothing replaced
+    JobOutcome outcome;                     // pages written, failures by row, stopped, nothing replaced
+    std::vector<WriteFailure> failures;     // the outcome's failures, each named as messages name its page
     std::vector<std::size_t> writtenAsEdited;  // model indexes of the pages written that read as their edit
     std::vector<SitePage> written;          // the other pages written, as their new bytes read: for Applied
     std::vector<std::string> pagesToReadAgain;  // already right, so not written: read them again for Applied

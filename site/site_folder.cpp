@@ -6,17 +6,6 @@
 
 namespace {
 
-// ASCII lower case of a path's text, for systems whose names ignore case.
-fs::path::string_type Folded(const fs::path& path) {
-    fs::path::string_type text = path.native();
-    if (NamesIgnoreCase()) {
-        for (auto& c : text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<fs::path::value_type>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 const char* const kLeavesFolder = "un lien m\xC3\xA8ne hors du dossier du site";
 const char* const kLinkLoop = "boucle de liens";
 const char* const kNotRegularFile = "ce n'est pas un fichier ordinaire (tube, p\xC3\xA9riph\xC3\xA9rique...)";
@@ -117,8 +106,8 @@ std::string ReportLinkPrefix(const SiteFolder& site, const fs::path& reportFolde
 }
 
 bool InsideSite(const SiteFolder& site, const fs::path& resolved) {
-    const fs::path root(Folded(site.resolved));
-    const fs::path path(Folded(resolved));
+    const fs::path root(NameKey(site.resolved));
+    const fs::path path(NameKey(resolved));
     auto rootEnd = root.begin();
     auto pathAt = path.begin();
     for (; rootEnd != root.end() && pathAt != path.end(); ++rootEnd, ++pathAt) {
@@ -283,12 +272,13 @@ SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& exclud
         }
         for (const FolderEntry& entry : entries) {
             const std::string name = Utf8FromPath(entry.name);
-            if (!entry.isFolder && !(entry.isFile && IsPageName(name))) continue;
+            const bool isFolder = entry.kind == EntryKind::Folder;
+            if (!isFolder && (entry.kind == EntryKind::LinkedFolder || !IsPageName(name))) continue;
             std::string relative = folder;
             if (!relative.empty()) relative += '/';
             relative += name;
             // Hidden files and folders, the program's own temporary files, FrontPage's metadata folders.
-            const bool frontPage = entry.isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
+            const bool frontPage = isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
             if (name.front() == '.' || frontPage || isExcluded(relative)) {
                 ++walk.skipped;
                 continue;
@@ -304,7 +294,14 @@ SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& exclud
                 walk.problems.push_back(std::move(problem));
                 continue;
             }
-            if (entry.isFolder) {
+            // A page name that leads to no page: said, never passed over.
+            const char* unreadable = entry.kind == EntryKind::Special      ? kNotRegularFile
+                                     : entry.kind == EntryKind::BrokenLink ? "lien vers un fichier absent"
+                                     : entry.kind == EntryKind::LinkLoop   ? kLinkLoop
+                                                                           : nullptr;
+            if (unreadable != nullptr) {
+                walk.problems.push_back(ShownPath(site, relative) + " : " + unreadable + " : pas de ligne dans le tableau");
+            } else if (isFolder) {
                 pending.push_back(relative);
             } else {
                 walk.pages.push_back(relative);

@@ -836,7 +836,7 @@ void TakeWriting(HWND hwnd, std::unique_ptr<WritingDone> done) {
     const KeptSelection kept = KeepSelection();
     model.Applied(std::move(done->readAgain.pages), done->written.writtenAsEdited);
     RefreshList(kept);
-    const WriteOutcome& outcome = done->written.outcome;
+    const JobOutcome& outcome = done->written.outcome;
     if (outcome.stopped && outcome.beforeRename) {
         ShowActivity(L"\u00C9criture arr\u00EAt\u00E9e : rien n'a \u00E9t\u00E9 \u00E9crit.");
     } else {
@@ -845,7 +845,7 @@ void TakeWriting(HWND hwnd, std::unique_ptr<WritingDone> done) {
     const AfterApply then = afterApply;
     afterApply = AfterApply::Nothing;
     std::vector<std::string> lines;
-    for (const WriteFailure& failure : outcome.failures) lines.push_back(failure.shown + " : " + failure.reason);
+    for (const WriteFailure& failure : done->written.failures) lines.push_back(failure.shown + " : " + failure.reason);
     if (!done->readAgain.problems.empty()) {
         ShowMessageList(hwnd, L"Appliquer les modifications",
                         L"Des pages \u00E9crites n'ont pas pu \u00EAtre relues : la liste peut ne pas dire ce qu'elles "

@@ -554,14 +554,14 @@ TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameACancelOrABusySiteWritesNothing)
     }
     EXPECT_EQ(Snapshot(), before);
 
-    SiteLock other;
+    SiteJob other;
     bool busy = false;
     std::string error;
-    ASSERT_TRUE(other.Take(site_, busy, error)) << error;
+    ASSERT_TRUE(other.Begin(site_, busy, error)) << error;
     EditsPlan again = Plan();
     const EditsWritten refused = WriteEdits(site_, again);
-    ASSERT_EQ(refused.outcome.failures.size(), 1u);
-    EXPECT_EQ(refused.outcome.failures[0].reason, SiteBusyMessage());
+    ASSERT_EQ(refused.failures.size(), 1u);
+    EXPECT_EQ(refused.failures[0].reason, SiteBusyMessage());
     EXPECT_EQ(Snapshot(), before);
 }
 

@@ -1,11 +1,16 @@
 // The site library on real files in a fresh folder: what a run does when a
-// page changes under it and when it is asked to stop (staging failures are
-// run from the command line, in tests/lot: a read-only folder, a full disk).
+// page changes under it, when it is asked to stop, when the system fails at
+// each step, and when other runs or other people's files are about.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "site_apply.h"
 #include "site_read.h"
@@ -52,23 +57,29 @@ protected:
         }
         return all;
     }
-    // Plans the table, each new page staged in changes_ as appliquer does.
+    // Begins a job on the site and plans the table, each new page staged in it as appliquer does.
+    SitePlan Plan(SiteJob& job) {
+        bool busy = false;
+        std::string error;
+        EXPECT_TRUE(job.Begin(site_, busy, error)) << error;
+        return PlanSite(site_, Rows(), 3, {}, {}, &job);
+    }
     SitePlan Plan() {
-        SitePlan plan = PlanSite(site_, Rows(), 3, {}, {}, &changes_);
+        job_ = std::make_unique<SiteJob>();
+        SitePlan plan = Plan(*job_);
         EXPECT_EQ(plan.writes.size(), 3u);
-        EXPECT_EQ(changes_.Size(), 3u);
         return plan;
     }
 
     fs::path root_;
     std::string table_;
     SiteFolder site_;
-    ChangeSet changes_;
+    std::unique_ptr<SiteJob> job_;
 };
 
 TEST_F(SiteTest, WritesEveryPageThenNothingTheSecondTime) {
-    const SitePlan plan = Plan();
-    const WriteOutcome outcome = CommitStaged(site_, Rows(), plan, changes_);
+    Plan();
+    const JobOutcome outcome = job_->Commit();
     EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(outcome.written, 3u);
     EXPECT_NE(Read("a/un.htm").find("content=\"Un\""), std::string::npos);
@@ -78,11 +89,12 @@ TEST_F(SiteTest, WritesEveryPageThenNothingTheSecondTime) {
 }
 
 TEST_F(SiteTest, APageChangedAfterPlanningStopsTheRunBeforeAnyRename) {
-    const SitePlan plan = Plan();
+    Plan();
     Write("a/deux.htm", "<html><head>\n<title>edited by hand</title>\n</head><body>corps</body></html>\n");
-    const WriteOutcome outcome = CommitStaged(site_, Rows(), plan, changes_);
+    const JobOutcome outcome = job_->Commit();
     ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_NE(outcome.failures[0].shown.find("deux.htm"), std::string::npos);
+    EXPECT_EQ(outcome.failures[0].row, 2u);
+    EXPECT_NE(NameFailures(site_, Rows(), outcome.failures)[0].shown.find("deux.htm"), std::string::npos);
     EXPECT_NE(outcome.failures[0].reason.find("a chang\xC3\xA9"), std::string::npos);
     EXPECT_TRUE(outcome.beforeRename);
     EXPECT_EQ(outcome.written, 0u);
@@ -97,17 +109,142 @@ TEST_F(SiteTest, APageChangedAfterPlanningStopsTheRunBeforeAnyRename) {
 
 TEST_F(SiteTest, AStopBeforeTheFirstRenameLeavesEveryPageAsItWas) {
     const std::string before = Snapshot();
-    const SitePlan plan = Plan();
+    Plan();
     int checks = 0;
     SiteEvents events;
     // Asked once every page is staged and flushed: the last chance, just before the first rename.
     events.stopRequested = [&checks]() { return ++checks > 0; };
-    const WriteOutcome outcome = CommitStaged(site_, Rows(), plan, changes_, events);
+    const JobOutcome outcome = job_->Commit(events.stopRequested);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_TRUE(outcome.beforeRename);
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(Snapshot(), before);  // no temporary file left either
 }
+
+// Each step of the transaction made to fail in turn, as the system would:
+// before the first rename nothing changes; a failed rename leaves that page
+// old, names it, and the next run finishes the job. No temporary is left.
+TEST_F(SiteTest, EveryStepThatFailsLeavesWhatItPromises) {
+    struct Case {
+        SystemCall call;
+        unsigned nth;
+        bool onePageLeftOld;  // the failure comes once pages are being replaced
+    };
+    const Case cases[] = {
+        {SystemCall::Create, 1, false}, {SystemCall::Create, 3, false}, {SystemCall::Write, 1, false},
+        {SystemCall::Write, 2, false},  {SystemCall::Write, 3, false},  {SystemCall::Flush, 1, false},
+        {SystemCall::Rename, 1, true},  {SystemCall::Rename, 3, true},
+    };
+    const std::string before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + ":" + std::to_string(c.nth));
+        InjectFailure(c.call, c.nth);
+        auto job = std::make_unique<SiteJob>();
+        bool busy = false;
+        std::string error;
+        ASSERT_TRUE(job->Begin(site_, busy, error)) << error;
+        const SitePlan plan = PlanSite(site_, Rows(), 3, {}, {}, job.get());
+        JobOutcome outcome;
+        if (plan.stagingFailures.empty()) outcome = job->Commit();
+        job.reset();
+        ClearInjectedFailures();
+        if (!c.onePageLeftOld) {
+            EXPECT_EQ(plan.stagingFailures.size() + outcome.failures.size(), 1u);
+            EXPECT_TRUE(outcome.beforeRename);
+            EXPECT_EQ(Snapshot(), before);
+            continue;
+        }
+        EXPECT_FALSE(outcome.beforeRename);
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        const std::vector<std::string> pages{"index.html", "a/un.htm", "a/deux.htm"};
+        ASSERT_LT(outcome.failures[0].row, pages.size());
+        EXPECT_EQ(outcome.written, 2u);
+        for (std::size_t row = 0; row < pages.size(); ++row) {
+            const bool old = Read(pages[row]).find("Zelvoria") == std::string::npos;
+            EXPECT_EQ(old, row == outcome.failures[0].row) << pages[row];
+        }
+        EXPECT_EQ(Snapshot().find(".zelvoria-"), std::string::npos);
+        SiteJob next;
+        EXPECT_EQ(Plan(next).writes.size(), 1u);
+        EXPECT_TRUE(next.Commit().failures.empty());
+        EXPECT_EQ(Snapshot().find("<title>x</title>"), std::string::npos);  // every page new now
+        for (const char* name : {"index.html", "a/un.htm", "a/deux.htm"}) {
+            Write(name, "<html><head>\n<title>x</title>\n</head><body>corps</body></html>\n");
+        }
+    }
+}
+
+TEST_F(SiteTest, ALockOrAFolderListingRefusedIsSaid) {
+    InjectFailure(SystemCall::Lock, 1);
+    SiteJob job;
+    bool busy = false;
+    std::string error;
+    EXPECT_FALSE(job.Begin(site_, busy, error));
+    EXPECT_TRUE(busy);
+    ClearInjectedFailures();
+    InjectFailure(SystemCall::ListFolder, 2);
+    const SiteWalk walk = WalkSite(site_);
+    ClearInjectedFailures();
+    ASSERT_EQ(walk.problems.size(), 1u);
+    EXPECT_NE(walk.problems[0].find("dossier illisible"), std::string::npos);
+}
+
+// A run holds its site and every folder inside or around it; it removes the
+// temporaries an ended run left, never another run's, never a user's file.
+TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
+    Write(".zelvoria-notes.tmp", "a user's own notes");
+    Write("a/.zelvoria-0123456789abcdef.tmp", "left by a run that was killed");
+    Plan();
+    const auto busyOn = [](const fs::path& folder) {
+        SiteFolder other;
+        std::string error;
+        EXPECT_TRUE(OpenSiteFolder(folder.string(), other, error)) << error;
+        SiteJob job;
+        bool busy = false;
+        const bool taken = job.Begin(other, busy, error);
+        EXPECT_EQ(busy, !taken) << error;
+        return busy;
+    };
+    EXPECT_TRUE(busyOn(root_));
+    EXPECT_TRUE(busyOn(root_ / "a"));
+    EXPECT_TRUE(busyOn(root_.parent_path()));
+    ASSERT_EQ(job_->Leftovers().size(), 1u);
+    EXPECT_EQ(job_->Leftovers()[0].filename(), ".zelvoria-0123456789abcdef.tmp");
+    const fs::path sibling = root_.string() + "-voisin";  // beside the site, in the same folder
+    fs::create_directories(sibling);
+    EXPECT_FALSE(busyOn(sibling));
+    fs::remove_all(sibling);
+    EXPECT_TRUE(job_->Commit().failures.empty());
+    EXPECT_EQ(Read(".zelvoria-notes.tmp"), "a user's own notes");
+    job_.reset();
+    EXPECT_FALSE(busyOn(root_ / "a"));
+    EXPECT_FALSE(busyOn(root_));
+}
+
+TEST_F(SiteTest, APageWithTwoNamesShowsItsNewBlockUnderBoth) {
+    fs::create_hard_link(root_ / "index.html", root_ / "accueil.html");
+    Plan();
+    EXPECT_TRUE(job_->Commit().failures.empty());
+    EXPECT_NE(Read("index.html").find("content=\"Accueil\""), std::string::npos);
+    EXPECT_EQ(Read("accueil.html"), Read("index.html"));
+    EXPECT_EQ(fs::hard_link_count(root_ / "index.html"), 2u);  // still one file
+    EXPECT_EQ(Snapshot().find(".zelvoria-"), std::string::npos);
+}
+
+#ifndef _WIN32
+// A name a page would have that leads to no page is said, never passed over.
+TEST_F(SiteTest, AWalkNamesEveryPageItCannotRead) {
+    fs::create_symlink("absente.html", root_ / "perdue.html");
+    fs::create_symlink("boucle.html", root_ / "boucle.html");
+    ASSERT_EQ(mkfifo((root_ / "tube.html").c_str(), 0644), 0);
+    const SiteWalk walk = WalkSite(site_);
+    ASSERT_EQ(walk.problems.size(), 3u);
+    EXPECT_NE(walk.problems[0].find("boucle.html : boucle de liens"), std::string::npos) << walk.problems[0];
+    EXPECT_NE(walk.problems[1].find("perdue.html : lien vers un fichier absent"), std::string::npos) << walk.problems[1];
+    EXPECT_NE(walk.problems[2].find("tube.html : ce n'est pas un fichier ordinaire"), std::string::npos) << walk.problems[2];
+    EXPECT_EQ(walk.pages.size(), 3u);
+}
+#endif
 
 TEST_F(SiteTest, ReadingGivesOneRowPerFileUnderItsFirstName) {
     fs::create_hard_link(root_ / "a/un.htm", root_ / "a/zz.htm");

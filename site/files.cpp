@@ -1,0 +1,434 @@
+// The platform layer's logic, the same on every system: built from the system
+// calls of system.h, with the one table of French reasons.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <set>
+
+#include "system.h"
+
+namespace {
+
+constexpr std::string_view kStagedPrefix = ".zelvoria-";
+constexpr std::string_view kOutputPrefix = ".zelvoria-sortie-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
+
+// The failures a test asked for: for each kind of call, the calls made so far and the one that fails.
+constexpr std::size_t kCallKinds = 6;
+std::array<std::atomic<unsigned>, kCallKinds> g_calls{};
+std::array<std::atomic<unsigned>, kCallKinds> g_failingCall{};
+
+SystemError InjectedError(SystemCall call) {
+    switch (call) {
+    case SystemCall::Create:
+    case SystemCall::Write: return SystemError::DiskFull;
+    case SystemCall::Flush: return SystemError::IoError;
+    case SystemCall::Rename: return SystemError::AccessDenied;
+    case SystemCall::Lock: return SystemError::LockHeld;
+    case SystemCall::ListFolder: return SystemError::AccessDenied;
+    }
+    return SystemError::Injected;
+}
+
+// Whether this call is the one a test asked to fail; counts it.
+bool Injected(SystemCall call, SystemFailure& failure) {
+    const auto kind = static_cast<std::size_t>(call);
+    const unsigned failing = g_failingCall[kind].load();
+    if (failing == 0) return false;
+    if (g_calls[kind].fetch_add(1) + 1 != failing) return false;
+    failure = {InjectedError(call), 0};
+    return true;
+}
+
+// A new temporary's name: prefix, random digits, suffix.
+fs::path RandomName(const fs::path& folder, std::string_view prefix) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    static std::atomic_flag busy = ATOMIC_FLAG_INIT;  // the commit's threads stage nothing, but outputs may come from any
+    while (busy.test_and_set()) {
+    }
+    const unsigned long long value = generator();
+    busy.clear();
+    char digits[kRandomDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", value);
+    std::string name(prefix);
+    name += digits;
+    name += kTemporarySuffix;
+    return folder / fs::u8path(name);
+}
+
+// The folder a path names for the system: "." for a bare name.
+fs::path FolderOf(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+bool WriteAll(sys::Handle handle, std::string_view bytes, SystemFailure& failure) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        if (Injected(SystemCall::Write, failure)) return false;
+        std::size_t count = 0;
+        if (!sys::Write(handle, bytes.data() + done, bytes.size() - done, count, failure)) return false;
+        done += count;
+    }
+    return true;
+}
+
+bool FlushHandle(sys::Handle handle, SystemFailure& failure) {
+    return !Injected(SystemCall::Flush, failure) && sys::Flush(handle, failure);
+}
+
+bool CreateFile(const fs::path& path, sys::Handle& handle, SystemFailure& failure) {
+    return !Injected(SystemCall::Create, failure) && sys::CreateNew(path, handle, failure);
+}
+
+bool Rename(const fs::path& from, const fs::path& to, SystemFailure& failure) {
+    return !Injected(SystemCall::Rename, failure) && sys::Rename(from, to, failure);
+}
+
+// Reads all an open file holds; the size it had when opened is only a first guess.
+bool ReadAll(sys::Handle handle, std::uint64_t size, std::string& bytes, SystemFailure& failure) {
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    char more[4096];  // a file that grew since its size was read: the rest, piece by piece
+    for (;;) {
+        const bool full = done == bytes.size();
+        std::size_t count = 0;
+        if (!sys::Read(handle, full ? more : bytes.data() + done, full ? sizeof more : bytes.size() - done, count,
+                       failure)) {
+            bytes.resize(done);
+            return false;
+        }
+        if (count == 0) break;
+        if (full) bytes.append(more, count);
+        done += count;
+    }
+    bytes.resize(done);
+    return true;
+}
+
+}  // namespace
+
+std::string ReasonOf(const SystemFailure& failure) {
+    switch (failure.error) {
+    case SystemError::None: return "";
+    case SystemError::NotFound: return "fichier ou dossier introuvable";
+    case SystemError::AccessDenied: return "acc\xC3\xA8s refus\xC3\xA9";
+    case SystemError::ReadOnlyDisk: return "disque en lecture seule";
+    case SystemError::DiskFull: return "disque plein";
+    case SystemError::QuotaReached: return "quota du disque atteint";
+    case SystemError::Busy: return "fichier utilis\xC3\xA9 par un autre programme";
+    case SystemError::LockHeld: return "verrou tenu par une autre ex\xC3\xA9" "cution";
+    case SystemError::IoError: return "erreur d'entr\xC3\xA9" "e-sortie du disque";
+    case SystemError::NameTooLong: return "nom trop long";
+    case SystemError::BadName: return "nom de fichier incorrect";
+    case SystemError::IsFolder: return "c'est un dossier";
+    case SystemError::NotFolder: return "un \xC3\xA9l\xC3\xA9ment du chemin n'est pas un dossier";
+    case SystemError::Exists: return "le fichier existe d\xC3\xA9j\xC3\xA0";
+    case SystemError::LinkLoop: return "boucle de liens";
+    case SystemError::TooManyOpen: return "trop de fichiers ouverts";
+    case SystemError::NoMemory: return "m\xC3\xA9moire insuffisante";
+    case SystemError::OtherDisk: return "pas sur le m\xC3\xAAme disque";
+    case SystemError::FileTooBig: return "fichier trop grand (limite de taille des fichiers)";
+    case SystemError::NoDisk: return "disque absent";
+    case SystemError::NotRegular: return "ce n'est pas un fichier ordinaire (tube, p\xC3\xA9riph\xC3\xA9rique...)";
+    case SystemError::Injected: return "panne provoqu\xC3\xA9" "e pour un essai";
+    case SystemError::Other: break;
+    }
+    return "erreur syst\xC3\xA8me " + std::to_string(failure.code);
+}
+
+void InjectFailure(SystemCall call, unsigned nth) {
+    const auto kind = static_cast<std::size_t>(call);
+    g_calls[kind] = 0;
+    g_failingCall[kind] = nth;
+}
+
+void ClearInjectedFailures() {
+    for (std::size_t kind = 0; kind < kCallKinds; ++kind) InjectFailure(static_cast<SystemCall>(kind), 0);
+}
+
+bool InjectFailures(std::string_view text, std::string& error) {
+    static const std::pair<std::string_view, SystemCall> kKinds[] = {
+        {"creation", SystemCall::Create}, {"ecriture", SystemCall::Write}, {"vidage", SystemCall::Flush},
+        {"renommage", SystemCall::Rename}, {"verrou", SystemCall::Lock},  {"liste", SystemCall::ListFolder},
+    };
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        const std::size_t colon = item.find(':');
+        const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                       [&](const auto& known) { return known.first == item.substr(0, colon); });
+        unsigned nth = 0;
+        if (colon != std::string_view::npos) {
+            for (const char c : item.substr(colon + 1)) nth = c >= '0' && c <= '9' ? nth * 10 + unsigned(c - '0') : 0;
+        }
+        if (kind == std::end(kKinds) || nth == 0) {
+            error = "panne inconnue : " + std::string(item);
+            return false;
+        }
+        InjectFailure(kind->second, nth);
+    }
+    return true;
+}
+
+bool InspectFile(const fs::path& path, FileInfo& info, std::string& error) {
+    SystemFailure failure;
+    if (sys::Stat(path, info, failure)) return true;
+    error = ReasonOf(failure);
+    return false;
+}
+
+ResolveFailure ResolvePath(const fs::path& path, fs::path& resolved, std::string& error) {
+    SystemFailure failure;
+    const ResolveFailure result = sys::Resolve(path, resolved, failure);
+    if (result != ResolveFailure::None) error = ReasonOf(failure);
+    return result;
+}
+
+bool NeedsResolving(const fs::path& path) { return sys::MayBeLink(path); }
+
+fs::path::string_type NameKey(const fs::path& path) { return sys::FoldedName(path.native()); }
+
+bool SameName(const fs::path& a, const fs::path& b) { return NameKey(a) == NameKey(b); }
+
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::string& error) {
+    SystemFailure failure;
+    if (!Injected(SystemCall::ListFolder, failure) && sys::List(folder, entries, failure)) return true;
+    entries.clear();
+    error = ReasonOf(failure);
+    return false;
+}
+
+bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& error) {
+    sys::Handle handle = sys::kNoHandle;
+    FileInfo info;
+    SystemFailure failure;
+    if (!sys::OpenRead(path, handle, info, failure)) {
+        error = failure.error == SystemError::NotRegular || failure.error == SystemError::IsFolder
+                    ? ReasonOf(failure)
+                    : "lecture impossible : " + ReasonOf(failure);
+        return false;
+    }
+    const bool ok = ReadAll(handle, info.size, bytes, failure);
+    sys::Close(handle);
+    if (!ok) error = "lecture interrompue : " + ReasonOf(failure);
+    return ok;
+}
+
+bool WriteTemporaryBeside(const fs::path& target, std::string_view bytes, bool flushNow, fs::path& temporary,
+                          std::string& error) {
+    temporary = RandomName(FolderOf(target), kStagedPrefix);
+    if (!target.has_parent_path()) temporary = temporary.filename();
+    sys::Handle handle = sys::kNoHandle;
+    SystemFailure failure;
+    if (!CreateFile(temporary, handle, failure)) {
+        error = "cr\xC3\xA9" "ation du fichier temporaire impossible : " + ReasonOf(failure);
+        return false;
+    }
+    const bool ok = sys::CopyPermissions(target, handle, temporary, failure) && WriteAll(handle, bytes, failure) &&
+                    (!flushNow || FlushHandle(handle, failure));
+    sys::Close(handle);
+    if (!ok) {
+        error = "\xC3\xA9" "criture impossible : " + ReasonOf(failure);
+        SystemFailure ignored;
+        sys::Remove(temporary, ignored);
+    }
+    return ok;
+}
+
+bool CopyOver(const fs::path& temporary, const fs::path& target, std::string& error) {
+    std::string bytes;
+    if (!ReadRegularFile(temporary, bytes, error)) return false;
+    sys::Handle handle = sys::kNoHandle;
+    SystemFailure failure;
+    if (!sys::OpenForWriting(target, handle, failure)) {
+        error = "remplacement impossible : " + ReasonOf(failure);
+        return false;
+    }
+    // Written over, then cut: the page never stands shorter than either version on the way.
+    const bool ok = WriteAll(handle, bytes, failure) && sys::Truncate(handle, bytes.size(), failure) &&
+                    FlushHandle(handle, failure);
+    sys::Close(handle);
+    if (!ok) {
+        error = "r\xC3\xA9\xC3\xA9" "criture en place interrompue : " + ReasonOf(failure);
+        return false;
+    }
+    sys::Remove(temporary, failure);
+    return true;
+}
+
+bool FlushFiles(const std::vector<fs::path>& files, std::string& error) {
+    SystemFailure failure;
+    if (!Injected(SystemCall::Flush, failure) && sys::FlushDurable(files, false, failure)) return true;
+    error = "vidage sur disque impossible : " + ReasonOf(failure);
+    return false;
+}
+
+bool RenameOver(const fs::path& temporary, const fs::path& target, std::string& error) {
+    SystemFailure failure;
+    if (Rename(temporary, target, failure)) return true;
+    error = "remplacement impossible : " + ReasonOf(failure);
+    return false;
+}
+
+bool FlushFolders(const std::vector<fs::path>& folders, std::string& error) {
+    SystemFailure failure;
+    if (sys::FlushDurable(folders, true, failure)) return true;
+    error = "vidage sur disque impossible : " + ReasonOf(failure);
+    return false;
+}
+
+bool RemoveFile(const fs::path& path) {
+    SystemFailure failure;
+    return sys::Remove(path, failure) || failure.error == SystemError::NotFound;
+}
+
+bool CreateFolders(const fs::path& folder, std::string& error) {
+    FileInfo info;
+    SystemFailure failure;
+    if (folder.empty() || !sys::Stat(folder, info, failure)) {
+        error = ReasonOf(failure);
+        return folder.empty();
+    }
+    if (info.kind == FileKind::Folder) return true;
+    if (info.kind != FileKind::Missing) {
+        error = "un fichier porte d\xC3\xA9j\xC3\xA0 ce nom";
+        return false;
+    }
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !CreateFolders(parent, error)) return false;
+    if (sys::CreateFolder(folder, failure) || failure.error == SystemError::Exists) return true;
+    error = ReasonOf(failure);
+    return false;
+}
+
+bool IsStagedTemporaryName(const fs::path& path) {
+    const std::string name = path.filename().u8string();
+    if (name.size() != kStagedPrefix.size() + kRandomDigits + kTemporarySuffix.size()) return false;
+    if (name.compare(0, kStagedPrefix.size(), kStagedPrefix) != 0) return false;
+    if (name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kStagedPrefix.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(kTemporarySuffix.size()),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+FolderLock::~FolderLock() { Release(); }
+
+bool FolderLock::Take(const fs::path& folder, bool& busy, std::string& error) {
+    Release();
+    busy = false;
+    SystemFailure failure;
+    // Shared on every folder around the site, exclusive on the site: a run on
+    // a folder inside or around it wants one of these the other way, and is refused.
+    std::vector<fs::path> around;
+    for (fs::path parent = folder.parent_path(); !parent.empty(); parent = parent.parent_path()) {
+        around.push_back(parent);
+        if (parent == parent.parent_path()) break;
+    }
+    sys::Handle handle = sys::kNoHandle;
+    bool ok = !Injected(SystemCall::Lock, failure) && sys::LockFolder(folder, sys::LockMode::Exclusive, handle, failure);
+    if (ok) handles_.push_back(handle);
+    for (auto parent = around.begin(); ok && parent != around.end(); ++parent) {
+        ok = sys::LockFolder(*parent, sys::LockMode::Shared, handle, failure);
+        if (ok) {
+            handles_.push_back(handle);
+        } else if (failure.error != SystemError::LockHeld) {
+            ok = true;  // a folder this user may not open holds no site this user could write
+        }
+    }
+    if (ok) return true;
+    Release();
+    busy = failure.error == SystemError::LockHeld;
+    error = ReasonOf(failure);
+    if (failure.error == SystemError::IsFolder) {
+        error = "un dossier porte le nom du fichier de verrou (.zelvoria-verrou) : renommez-le";
+    } else if (failure.error == SystemError::AccessDenied || failure.error == SystemError::ReadOnlyDisk) {
+        error = "dossier en lecture seule (" + error + ")";
+    }
+    return false;
+}
+
+void FolderLock::Release() {
+    for (const std::intptr_t handle : handles_) sys::Unlock(handle);
+    handles_.clear();
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != sys::kNoHandle && !standardOutput_) sys::Close(handle_);
+    if (!temporary_.empty()) RemoveFile(temporary_);
+}
+
+bool OutputFile::Open(const fs::path& path, std::string& error) {
+    if (path == fs::path("-")) {
+        standardOutput_ = true;
+        handle_ = sys::StandardOutput();
+        return true;
+    }
+    FileInfo info;
+    SystemFailure failure;
+    if (!sys::Stat(path, info, failure)) {
+        error = ReasonOf(failure);
+        return false;
+    }
+    if (info.kind == FileKind::Folder) {
+        error = "c'est un dossier";
+        return false;
+    }
+    if (info.kind == FileKind::Other) {
+        // A FIFO, a terminal, /dev/stdout...: written in place, never replaced.
+        inPlace_ = true;
+        if (sys::OpenForWriting(path, handle_, failure)) return true;
+        error = "\xC3\xA9" "criture impossible : " + ReasonOf(failure);
+        return false;
+    }
+    // A regular file, or a new one: a temporary beside the file a link leads to.
+    target_ = path;
+    fs::path resolved;
+    if (sys::Resolve(path, resolved, failure) == ResolveFailure::None) target_ = resolved;
+    // Temporaries of outputs whose run ended (killed) go; one alive is marked so.
+    std::vector<FolderEntry> entries;
+    if (sys::List(FolderOf(target_), entries, failure)) {
+        for (const FolderEntry& entry : entries) {
+            const std::string name = entry.name.u8string();
+            if (entry.kind != EntryKind::File || name.rfind(kOutputPrefix, 0) != 0) continue;
+            const fs::path other = FolderOf(target_) / entry.name;
+            if (sys::LeftByEndedRun(other)) RemoveFile(other);
+        }
+    }
+    temporary_ = RandomName(FolderOf(target_), kOutputPrefix);
+    if (!CreateFile(temporary_, handle_, failure)) {
+        error = "cr\xC3\xA9" "ation du fichier impossible : " + ReasonOf(failure);
+        temporary_.clear();
+        return false;
+    }
+    sys::MarkAlive(handle_);
+    if (info.kind == FileKind::Regular) sys::CopyPermissions(target_, handle_, temporary_, failure);
+    return true;
+}
+
+bool OutputFile::Append(std::string_view bytes, std::string& error) {
+    SystemFailure failure;
+    if (WriteAll(handle_, bytes, failure)) return true;
+    error = "\xC3\xA9" "criture impossible : " + ReasonOf(failure);
+    return false;
+}
+
+bool OutputFile::Finish(std::string& error) {
+    if (standardOutput_ || inPlace_ || temporary_.empty()) return true;
+    SystemFailure failure;
+    const bool flushed = FlushHandle(handle_, failure);
+    sys::Close(handle_);
+    handle_ = sys::kNoHandle;
+    if (!flushed) {
+        error = "\xC3\xA9" "criture impossible : " + ReasonOf(failure);
+        return false;
+    }
+    if (!RenameOver(temporary_, target_, error)) return false;
+    temporary_.clear();
+    return FlushFolders({FolderOf(target_)}, error);
+}
