@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
             PrintLine(std::cerr, "zelvoria-lot : ZELVORIA_PANNES : " + error);
             return kUsage;
         }
+        if (const char* marker = std::getenv("ZELVORIA_ATTENTE")) PauseBeforeCommit(PathFromUtf8(marker));
 #endif
         return Run(Utf8Arguments(argc, argv));
     } catch (const std::exception& error) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <random>
+#include <fstream>
 #include <set>
+#include <thread>
 
 #include "system.h"
 
@@ -33,8 +36,16 @@ SystemError InjectedError(SystemCall call) {
     return SystemError::Injected;
 }
 
+// Where a test waits for the run, once everything is staged: see PauseBeforeCommit.
+fs::path g_pauseMarker;
+std::atomic<bool> g_paused{false};
+
 // Whether this call is the one a test asked to fail; counts it.
 bool Injected(SystemCall call, SystemFailure& failure) {
+    if (call == SystemCall::Flush && !g_pauseMarker.empty() && !g_paused.exchange(true)) {
+        std::ofstream(g_pauseMarker) << "en attente\n";
+        while (fs::exists(g_pauseMarker)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const auto kind = static_cast<std::size_t>(call);
     const unsigned failing = g_failingCall[kind].load();
     if (failing == 0) return false;
@@ -143,6 +154,11 @@ void InjectFailure(SystemCall call, unsigned nth) {
     const auto kind = static_cast<std::size_t>(call);
     g_calls[kind] = 0;
     g_failingCall[kind] = nth;
+}
+
+void PauseBeforeCommit(const fs::path& marker) {
+    g_pauseMarker = marker;
+    g_paused = false;
 }
 
 void ClearInjectedFailures() {

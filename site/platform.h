@@ -158,6 +158,9 @@ private:
 enum class SystemCall { Create, Write, Flush, Rename, Lock, ListFolder };
 void InjectFailure(SystemCall call, unsigned nth);
 void ClearInjectedFailures();
+// Once everything is staged, before the first flush of a commit: writes the
+// marker file, then waits until someone removes it (a test's other runs go then).
+void PauseBeforeCommit(const fs::path& marker);
 // The failures a text asks for, "renommage:3,ecriture:1" (kinds: creation,
 // ecriture, vidage, renommage, verrou, liste); false with the reason.
 bool InjectFailures(std::string_view text, std::string& error);
