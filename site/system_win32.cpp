@@ -102,21 +102,29 @@ HANDLE OpenForQuery(const fs::path& path) {
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The final path of an open handle, without the \\?\ prefix; empty on failure.
-fs::path FinalPath(HANDLE handle) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length >= buffer.size()) {
-        buffer.resize(length + 1);
-        length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+// The final path of an open handle (opened as path), without the \\?\ prefix; empty on failure.
+fs::path FinalPath(HANDLE handle, const fs::path& path) {
+    // The longest path the system takes: asking the size first is not answered the same way everywhere.
+    thread_local std::wstring buffer(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 && GetLastError() == ERROR_MORE_DATA) {
+        // Wine answers only up to MAX_PATH there; the file system's own name of
+        // the file, on the drive the path names, is the same final path.
+        thread_local std::vector<char> about(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+        auto* name = reinterpret_cast<FILE_NAME_INFO*>(about.data());
+        const std::wstring asked = LongForm(path);
+        if (asked.rfind(L"\\\\?\\", 0) != 0 || asked.size() < 6 || asked[5] != L':' ||
+            !GetFileInformationByHandleEx(handle, FileNameInfo, name, static_cast<DWORD>(about.size()))) {
+            return {};
+        }
+        return asked.substr(4, 2) + std::wstring(name->FileName, name->FileNameLength / sizeof(wchar_t));
     }
     if (length == 0 || length >= buffer.size()) return {};
-    buffer.resize(length);
-    if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + buffer.substr(8);
-    if (buffer.rfind(L"\\\\?\\", 0) == 0) return buffer.substr(4);
-    return buffer;
+    const std::wstring_view final(buffer.data(), length);
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + std::wstring(final.substr(8));
+    if (final.rfind(L"\\\\?\\", 0) == 0) return std::wstring(final.substr(4));
+    return std::wstring(final);
 }
 
 bool Describe(HANDLE handle, FileInfo& info, SystemFailure& failure) {
@@ -225,7 +233,7 @@ ResolveFailure Resolve(const fs::path& path, fs::path& resolved, SystemFailure& 
         if (failure.error == SystemError::LinkLoop) return ResolveFailure::Loop;
         return ResolveFailure::Other;
     }
-    resolved = FinalPath(handle);
+    resolved = FinalPath(handle, path);
     const DWORD code = GetLastError();
     CloseHandle(handle);
     if (resolved.empty()) {

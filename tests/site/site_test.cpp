@@ -53,6 +53,8 @@ protected:
     std::string Snapshot() const {
         std::string all;
         for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            // The lock file of a job still held (Windows) is not the site's.
+            if (entry.path().filename() == ".zelvoria-verrou") continue;
             if (entry.is_regular_file()) all += entry.path().string() + "=" + Read(fs::relative(entry.path(), root_).string()) + "\n";
         }
         return all;
@@ -227,7 +229,7 @@ TEST_F(SiteTest, APageWithTwoNamesShowsItsNewBlockUnderBoth) {
     EXPECT_TRUE(job_->Commit().failures.empty());
     EXPECT_NE(Read("index.html").find("content=\"Accueil\""), std::string::npos);
     EXPECT_EQ(Read("accueil.html"), Read("index.html"));
-    EXPECT_EQ(fs::hard_link_count(root_ / "index.html"), 2u);  // still one file
+    EXPECT_TRUE(fs::equivalent(root_ / "index.html", root_ / "accueil.html"));  // still one file
     EXPECT_EQ(Snapshot().find(".zelvoria-"), std::string::npos);
 }
 
