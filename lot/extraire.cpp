@@ -15,29 +15,6 @@ struct OutputName {
     fs::path resolved;  // empty for standard output and files that are not regular
 };
 
-// Why an output may not be written where the user asked, or empty.
-std::string OutputProblem(const SiteFolder& site, OutputName& output) {
-    if (output.typed == "-") return "";
-    const fs::path path = PathFromUtf8(output.typed);
-    FileInfo info;
-    std::string error;
-    if (!InspectFile(path, info, error)) return error;
-    if (info.kind == FileKind::Folder) return "c'est un dossier";
-    if (info.kind == FileKind::Other) return "";  // a FIFO or a device, written in place
-    if (ResolvePath(path, output.resolved, error) != ResolveFailure::None) {
-        fs::path folder;
-        const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        if (ResolvePath(parent, folder, error) != ResolveFailure::None) return "dossier introuvable";
-        output.resolved = folder / path.filename();
-    }
-    std::string extension = Utf8FromPath(output.resolved.extension());
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (InsideSite(site, output.resolved) && (extension == ".htm" || extension == ".html")) {
-        return "c'est une page du site lu : rien n'est \xC3\xA9" "crit par-dessus";
-    }
-    return "";
-}
-
 // Writes a small output whole; false with the reason printed.
 bool WriteOutput(const OutputName& output, std::string_view bytes) {
     OutputFile file;
@@ -58,7 +35,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     if (output) outputs.push_back({"-o", *output, {}});
     if (report) outputs.push_back({"--rapport", *report, {}});
     for (OutputName& name : outputs) {
-        const std::string problem = OutputProblem(site, name);
+        const std::string problem = OutputProblem(site, PathFromUtf8(name.typed), name.resolved);
         if (!problem.empty()) {
             Complain(name.typed, problem);
             return kUsage;
@@ -67,9 +44,6 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     if (outputs.size() == 2 && !outputs[0].resolved.empty() && outputs[0].resolved == outputs[1].resolved) {
         Complain(outputs[1].typed, "-o et --rapport nomment le m\xC3\xAAme fichier");
         return kUsage;
-    }
-    for (const OutputName& name : outputs) {
-        if (!name.resolved.empty()) RemoveLeftoverTemporaries({name.resolved.parent_path()});
     }
 
     const SiteWalk walk = WalkSite(site, excluded);

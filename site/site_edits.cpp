@@ -184,6 +184,21 @@ std::string ExportTable(const SiteModel& model) {
     return table;
 }
 
+std::vector<AuditEntry> ReportEntries(const SiteModel& model) {
+    std::vector<AuditEntry> entries;
+    entries.reserve(model.PageCount());
+    for (std::size_t i = 0; i < model.PageCount(); ++i) {
+        const SitePage& page = model.Page(i);
+        const PageForm form = model.Form(i);
+        // A title only a Title meta gives is no title for browsers, unless the user just gave it.
+        const bool titleShown = page.titleFromElement || model.State(i) == PageState::Edited;
+        entries.push_back(MakeAuditEntry(page.page, titleShown ? form.title : std::string(), form.description,
+                                         form.keywords, form.url));
+        entries.back().problems = page.problems;
+    }
+    return entries;
+}
+
 TableImport ImportTable(const SiteModel& model, std::string_view bytes) {
     TableImport imported;
     // One edit at most per line: room made once, where doubling could hold twice a large table's values.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit.h"
 #include "site_apply.h"
 #include "site_folder.h"
 #include "site_model.h"
@@ -78,6 +79,9 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
 
 // The table extraire writes for the model's pages, edits included (UTF-8 with BOM, ';', CR LF); the caller owns it.
 std::string ExportTable(const SiteModel& model);
+
+// The audit's entry of each of the model's pages, edits included: the report is the list's, on paper.
+std::vector<AuditEntry> ReportEntries(const SiteModel& model);
 
 // A table read into edits of the model's pages: its problems and the edits; nothing is written.
 struct TableImport {

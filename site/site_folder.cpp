@@ -105,6 +105,26 @@ std::string ReportLinkPrefix(const SiteFolder& site, const fs::path& reportFolde
     return url;
 }
 
+std::string OutputProblem(const SiteFolder& site, const fs::path& path, fs::path& resolved) {
+    resolved.clear();
+    if (path == fs::path("-")) return "";
+    FileInfo info;
+    std::string error;
+    if (!InspectFile(path, info, error)) return error;
+    if (info.kind == FileKind::Folder) return "c'est un dossier";
+    if (info.kind == FileKind::Other) return "";  // a FIFO or a device, written in place
+    if (ResolvePath(path, resolved, error) != ResolveFailure::None) {
+        fs::path folder;
+        const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        if (ResolvePath(parent, folder, error) != ResolveFailure::None) return "dossier introuvable";
+        resolved = folder / path.filename();
+    }
+    if (InsideSite(site, resolved) && IsPageName(Utf8FromPath(resolved.filename()))) {
+        return "c'est une page du site : rien n'est \xC3\xA9" "crit par-dessus";
+    }
+    return "";
+}
+
 bool InsideSite(const SiteFolder& site, const fs::path& resolved) {
     const fs::path root(NameKey(site.resolved));
     const fs::path path(NameKey(resolved));

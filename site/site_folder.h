@@ -62,6 +62,11 @@ SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& exclud
 // folder or none can be written (another drive).
 std::string ReportLinkPrefix(const SiteFolder& site, const fs::path& reportFolder);
 
+// Why an output the user named (a table, a report) may not be written at
+// path, or empty: a page of the site stays the site's. resolved receives the
+// file it lands on, links followed (empty for standard output, a FIFO or a device).
+std::string OutputProblem(const SiteFolder& site, const fs::path& path, fs::path& resolved);
+
 // Whether a resolved path lies strictly inside the site's folder.
 bool InsideSite(const SiteFolder& site, const fs::path& resolved);
 

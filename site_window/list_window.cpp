@@ -256,27 +256,10 @@ std::wstring AskFileName(HWND owner, bool saving, const wchar_t* title, const wc
     return name;
 }
 
-// Why the file at path may not be written over, or empty: a page of the site stays the site's.
-std::wstring PageOfSiteProblem(const std::wstring& path) {
-    fs::path resolved;
-    std::string ignored;
-    const fs::path asked(path);
-    if (ResolvePath(asked, resolved, ignored) != ResolveFailure::None) {
-        fs::path folder;
-        if (ResolvePath(asked.parent_path(), folder, ignored) != ResolveFailure::None) return L"";
-        resolved = folder / asked.filename();
-    }
-    std::wstring extension = resolved.extension().wstring();
-    CharLowerBuffW(extension.data(), static_cast<DWORD>(extension.size()));
-    if (site && InsideSite(*site, resolved) && (extension == L".htm" || extension == L".html")) {
-        return L"c'est une page du site : rien n'est \u00E9crit par-dessus.";
-    }
-    return L"";
-}
-
 // Writes bytes to path through a temporary file that then takes its name; false once the user is told why.
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes, const wchar_t* what) {
-    const std::wstring problem = PageOfSiteProblem(path);
+    fs::path resolved;
+    const std::wstring problem = site ? WideFromUtf8(OutputProblem(*site, fs::path(path), resolved)) : L"";
     std::string error;
     OutputFile output;
     const bool written = problem.empty() && output.Open(fs::path(path), error) && output.Append(bytes, error) &&
@@ -408,16 +391,7 @@ void SiteReportCommand(HWND hwnd) {
                                           L"rapport.htm");
     if (path.empty()) return;
     // The pages as the list shows them, edits included: the report is the list's, on paper.
-    std::vector<AuditEntry> entries;
-    entries.reserve(model.PageCount());
-    for (std::size_t i = 0; i < model.PageCount(); ++i) {
-        const SitePage& page = model.Page(i);
-        const PageForm form = model.Form(i);
-        const bool titleShown = page.titleFromElement || model.State(i) == PageState::Edited;
-        entries.push_back(MakeAuditEntry(page.page, titleShown ? form.title : std::string(), form.description,
-                                         form.keywords, form.url));
-        entries.back().problems = page.problems;
-    }
+    const std::vector<AuditEntry> entries = ReportEntries(model);
     AuditOptions options;
     fs::path reportFolder;
     std::string ignored;

@@ -116,9 +116,12 @@ if native; then
   lot extraire site -o /dev/stdout
   check "-o /dev/stdout works" bash -c '[ '$status' -eq 0 ] && grep -q "^index.html;Accueil" out.txt'
 fi
-printf 'reste' >.zelvoria-00000000000000bb.tmp
+printf 'reste' >.zelvoria-sortie-00000000000000bb.tmp
+printf 'mis en place' >.zelvoria-00000000000000cc.tmp
 lot extraire site -o relu.csv
-check "extraire removes its own leftover temporary file" bash -c '[ '$status' -eq 0 ] && [ ! -e .zelvoria-00000000000000bb.tmp ]'
+check "extraire removes the output temporary a killed run left, and no staged page of another run" \
+  bash -c '[ '$status' -eq 0 ] && [ ! -e .zelvoria-sortie-00000000000000bb.tmp ] && [ -e .zelvoria-00000000000000cc.tmp ]'
+rm -f .zelvoria-00000000000000cc.tmp
 
 # --- extraire: a folder it cannot read is named, exit 1; a page under two names gives one row.
 if native && chmod 000 site/b && as_user extraire site -o -; then
