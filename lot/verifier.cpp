@@ -31,11 +31,7 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
         }
         // Pages the user leaves out of the site's audit, as extraire does.
         audit.erase(std::remove_if(audit.begin(), audit.end(),
-                                   [&](const AuditEntry& entry) {
-                                       return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& pattern) {
-                                           return MatchesPattern(pattern, entry.page, NamesIgnoreCase());
-                                       });
-                                   }),
+                                   [&](const AuditEntry& entry) { return IsExcluded(excluded, entry.page); }),
                     audit.end());
         ok = plan.refused == 0 && ok;
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);

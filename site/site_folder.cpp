@@ -270,15 +270,20 @@ bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignore
     return reached[end] != 0;
 }
 
+bool IsExcluded(const std::vector<std::string>& patterns, std::string_view page) {
+    if (patterns.empty()) return false;
+    // Folded as the file system folds names: the pattern's stars and separators stay as they are.
+    const auto folded = [](std::string_view text) {
+        return NamesIgnoreCase() ? Utf8FromPath(fs::path(NameKey(PathFromUtf8(text)))) : std::string(text);
+    };
+    const std::string path = folded(page);
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& pattern) { return MatchesPattern(folded(pattern), path, false); });
+}
+
 SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded,
                   const std::function<bool()>& stopRequested) {
     SiteWalk walk;
-    const auto isExcluded = [&](const std::string& relative) {
-        for (const std::string& pattern : excluded) {
-            if (MatchesPattern(pattern, relative, NamesIgnoreCase())) return true;
-        }
-        return false;
-    };
     std::vector<std::string> pending{""};  // folders to read, relative, '/'
     std::vector<FolderEntry> entries;
     while (!pending.empty()) {
@@ -299,7 +304,7 @@ SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& exclud
             relative += name;
             // Hidden files and folders, the program's own temporary files, FrontPage's metadata folders.
             const bool frontPage = isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
-            if (name.front() == '.' || frontPage || isExcluded(relative)) {
+            if (name.front() == '.' || frontPage || IsExcluded(excluded, relative)) {
                 ++walk.skipped;
                 continue;
             }

@@ -51,6 +51,10 @@ struct SiteWalk {
 // '*' and '?' within one name, '**' across folders ("**/" also matches none).
 bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase);
 
+// Whether a page (relative, '/') matches one of the --exclure patterns, names
+// compared as the system compares them.
+bool IsExcluded(const std::vector<std::string>& patterns, std::string_view page);
+
 // Every page under the site's folder, in bytewise order of their paths. Links
 // to folders are not followed; names starting with '.', folders named _vti_*
 // (FrontPage's own files) and whatever matches one of excluded are skipped.
