@@ -98,7 +98,8 @@ TEST_F(SiteWindowApply, ASiteHeldByAnotherRunKeepsTheWriteButtonOffWithTheReason
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
     EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_WHY)),
               L"Rien ne peut \u00EAtre \u00E9crit : zelvoria-lot ou Zelvoria Site \u00E9crit d\u00E9j\u00E0 dans ce "
-              L"dossier ; attendez que ce soit fini, puis recommencez.");
+              L"dossier, ou dans un dossier qui le contient ou qu'il contient ; attendez que ce soit fini, puis "
+              L"recommencez.");
     window.Press(confirm, IDCANCEL);
     CloseHandle(held);
     EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
