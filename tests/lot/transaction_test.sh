@@ -140,6 +140,19 @@ if ln site/index.html site/accueil.html 2>/dev/null; then
   check "two names of one page: still one file" bash -c '[ site/index.html -ef site/accueil.html ]'
 fi
 
+# --- A site on a read-only medium is said to be read-only, never held by another run.
+fresh_site
+mkdir -p lecture-seule
+if mount --bind site lecture-seule 2>/dev/null && mount -o remount,ro,bind lecture-seule 2>/dev/null; then
+  lot appliquer t.csv --site lecture-seule
+  check "a site on a read-only medium: the run says so, never that another run writes (exit 1 or 2)" \
+    bash -c '[ '$status' -ne 0 ] && grep -q "lecture seule" err.clean && ! grep -q "écrit déjà" err.clean'
+  check "a site on a read-only medium: every page as it was" untouched site avant
+  umount lecture-seule
+else
+  echo "skip read-only medium: no folder could be mounted read-only here"
+fi
+
 if native; then
   # --- A file-size limit is an ordinary write error: named, exit 1, nothing left.
   fresh_site
