@@ -2,6 +2,8 @@
 # the working folder. Each check prints one line; finish prints the counts.
 passed=0
 failed=0
+skipped=0
+skip_reasons=""
 check() {  # check NAME COMMAND...: the command must succeed
   local name=$1; shift
   if "$@"; then passed=$((passed + 1)); echo "ok   $name"; else failed=$((failed + 1)); echo "FAIL $name"; fi
@@ -22,7 +24,16 @@ well_formed() {  # well_formed FILE...: each parses as XML
   done
 }
 
+# skip CASE REASON: a case (one or more checks) that cannot run here. Every
+# case a test leaves out goes through here, so the last line counts it.
+skip() {
+  skipped=$((skipped + 1))
+  echo "skip $1: $2"
+  case "$skip_reasons" in *"$2"*) ;; *) skip_reasons="${skip_reasons:+$skip_reasons; }$2" ;; esac
+}
+native() { [ -z "$runner" ]; }
+
 finish() {
-  echo "$passed passed, $failed failed"
+  echo "$passed passed, $failed failed, $skipped skipped${skip_reasons:+ ($skip_reasons)}"
   [ "$failed" -eq 0 ]
 }
