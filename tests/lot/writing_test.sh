@@ -8,7 +8,8 @@ program=$(realpath "$1")
 tests=$(cd "$(dirname "$0")" && pwd)
 runner=${2:-}
 work=$(mktemp -d /tmp/zelvoria-writing-test.XXXXXX)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+holder=""
+trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work"
 . "$tests/lib.sh"
 sep=/; native || sep='\'  # the separator messages use: the one of the folder as typed
@@ -56,15 +57,21 @@ elif ! command -v flock >/dev/null; then
   skip "locked site" "needs flock"
 else
   printf 'x' >site/.zelvoria-00000000000000aa.tmp   # the first run's staged file
-  flock --no-fork site sleep 30 &
+  # The holder says when it has the lock through a FIFO, opened here at both
+  # ends so that neither side waits on opening it and the read can time out.
+  mkfifo held
+  exec 3<>held
+  flock --no-fork site sh -c 'echo >held; exec sleep 600' &
   holder=$!
-  sleep 0.3
+  check "locked site: another process holds the lock" read -r -t 60 -u 3
+  exec 3<&-
   lot appliquer t.csv --site site
   check "locked site: the second run is refused at once (2), saying why" \
     bash -c '[ '$status' -eq 2 ] && grep -q "zelvoria-lot ou Zelvoria Site écrit déjà dans ce dossier" err.clean'
   check "locked site: the first run's temporary file is left alone" test -e site/.zelvoria-00000000000000aa.tmp
   check "locked site: no page written" bash -c 'diff -r -x ".zelvoria-*" site avant >/dev/null'
-  kill "$holder"; wait "$holder" 2>/dev/null
+  kill "$holder"; wait "$holder" 2>/dev/null; holder=""
+  rm held
   lot appliquer t.csv --site site
   check "a killed run's lock frees itself: the next run writes (0)" status_is 0
   check "the next run removes the killed run's temporary file" no_temporary site
