@@ -107,6 +107,32 @@ std::string LowerCase(std::string text) {
     return text;
 }
 
+std::optional<DWORD> RunLot(const std::string& arguments, const std::string& folder) {
+    const std::string exe = ProgramFolder() + "zelvoria-lot.exe";
+    std::string commandLine = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        folder.c_str(), &startup, &process)) {
+        std::fprintf(stderr, "zelvoria-lot.exe could not be started (Windows error %lu): %s\n", GetLastError(),
+                     commandLine.c_str());
+        return std::nullopt;
+    }
+    std::optional<DWORD> code;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        if (GetExitCodeProcess(process.hProcess, &exitCode)) code = exitCode;
+    } else {
+        std::fprintf(stderr, "zelvoria-lot.exe had not ended after a minute, stopped: %s\n", commandLine.c_str());
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
 MarkerFile::MarkerFile(std::string markerPath) : path(std::move(markerPath)) {
     DeleteFileA(path.c_str());
     SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", path.c_str());

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // Copy of text in lower case, Windows-1252 letters included: for paths, whose case Windows ignores.
 std::string LowerCase(std::string text);
+
+// Runs zelvoria-lot.exe from the test's folder with these arguments in folder and waits for it (a
+// minute at most); its exit code, or nothing, said on standard error, when it could not be started
+// or did not end.
+std::optional<DWORD> RunLot(const std::string& arguments, const std::string& folder);
 
 // The file name box of the explorer-style save dialog.
 constexpr int kSaveDialogNameBox = 0x47C;
