@@ -1,5 +1,7 @@
 #include "app_driver.h"
 
+#include <tlhelp32.h>  // after <windows.h>, which app_driver.h brings
+
 #include "form_controls.h"
 #include "resource.h"
 
@@ -131,6 +133,28 @@ std::optional<DWORD> RunLot(const std::string& arguments, const std::string& fol
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
+}
+
+bool WaitForProcessesStartedBy(DWORD processId, DWORD timeoutMs) {
+    std::vector<HANDLE> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != processId) continue;
+        // One that has ended since the snapshot cannot be opened: nothing to wait for.
+        if (HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) children.push_back(child);
+    }
+    CloseHandle(snapshot);
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    bool ended = true;
+    for (HANDLE child : children) {
+        const ULONGLONG now = GetTickCount64();
+        ended = ended && WaitForSingleObject(child, now < end ? static_cast<DWORD>(end - now) : 0) == WAIT_OBJECT_0;
+        CloseHandle(child);
+    }
+    return ended;
 }
 
 MarkerFile::MarkerFile(std::string markerPath) : path(std::move(markerPath)) {

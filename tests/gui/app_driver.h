@@ -29,6 +29,9 @@ std::string LowerCase(std::string text);
 // or did not end.
 std::optional<DWORD> RunLot(const std::string& arguments, const std::string& folder);
 
+// Waits until every process that the given one has started and that still runs has ended; false on time-out.
+bool WaitForProcessesStartedBy(DWORD processId, DWORD timeoutMs = 10000);
+
 // The file name box of the explorer-style save dialog.
 constexpr int kSaveDialogNameBox = 0x47C;
 
