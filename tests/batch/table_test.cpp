@@ -10,6 +10,7 @@
 
 #include "csv.h"
 #include "page_table.h"
+#include "sample_forms.h"
 #include "text.h"
 
 namespace {
@@ -494,25 +495,42 @@ TEST(PageTable, MoreFieldsThanColumnsIsARowError) {
     EXPECT_EQ(table.rows[0].page, "b.html");
 }
 
-// A table written by this program reads back to the same rows.
+// A table written by this program reads back to the same rows: every value of the forms, each set in one
+// row and left unset in the other, so that a value the writing or the reading loses is seen.
 TEST(PageTable, RowCellsReadBack) {
-    PageForm form;
-    form.title = "Tom; \"Jerry\", caf\xC3\xA9";
-    form.url = "http://www.exemple.fr";
-    form.description = "Une page";
-    form.keywords = "a, b";
-    form.email = "moi@exemple.fr";
-    form.robots = RobotsChoice::FirstPageOnly;
-    form.language = LanguageChoice::English;
-    form.noCacheNoHistory = true;
+    PageForm first;
+    first.title = "Tom; \"Jerry\", caf\xC3\xA9";
+    first.url = "http://www.exemple.fr";
+    first.description = "Une page";
+    first.keywords = "a, b";
+    first.category = "Cuisine";
+    first.author = "L\xC3\xA9" "a";
+    first.email = "moi@exemple.fr";
+    first.copyright = "\xC2\xA9 2024";
+    first.revisitDays = "15";
+    first.robots = RobotsChoice::FirstPageOnly;
+    first.language = LanguageChoice::English;
+    first.noCacheNoHistory = true;
+    PageForm second;
+    second.title = "Deux";
+    second.url = "http://www.exemple.fr/deux";
+    second.description = "Une autre page";
+    second.keywords = "c";
+    second.robots = RobotsChoice::AllPages;
+    second.language = LanguageChoice::French;
+    second.noCache = true;
     std::string text;
     std::vector<std::string> header;
     for (std::string_view column : TableColumns()) header.emplace_back(column);
     AppendCsvRecord(text, header);
-    AppendCsvRecord(text, RowCells("a/b.html", form));
+    AppendCsvRecord(text, RowCells("a/b.html", first));
+    AppendCsvRecord(text, RowCells("c.htm", second));
     const PageTable table = ReadPageTable(text);
-    ASSERT_EQ(table.rows.size(), 1u) << table.fatal << ::testing::PrintToString(MessagesOf(table.errors));
-    EXPECT_EQ(RowCells(table.rows[0].page, table.rows[0].form), RowCells("a/b.html", form));
+    ASSERT_EQ(table.rows.size(), 2u) << table.fatal << ::testing::PrintToString(MessagesOf(table.errors));
+    EXPECT_EQ(table.rows[0].page, "a/b.html");
+    EXPECT_EQ(FormValues(table.rows[0].form), FormValues(first));
+    EXPECT_EQ(table.rows[1].page, "c.htm");
+    EXPECT_EQ(FormValues(table.rows[1].form), FormValues(second));
 }
 
 TEST(Text, NaturalLess) {

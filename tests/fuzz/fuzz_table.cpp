@@ -18,6 +18,7 @@
 #include "csv.h"
 #include "form_fields.h"
 #include "page_table.h"
+#include "sample_forms.h"
 #include "text.h"
 
 namespace {
@@ -226,7 +227,8 @@ void CheckRowRoundTrip(FuzzedDataProvider& data) {
     if (!read.errors.empty()) return;
     CHECK(read.rows.size() == 1);
     CHECK(read.rows[0].line == 2);
-    CHECK(RowCells(read.rows[0].page, read.rows[0].form) == cells);
+    CHECK(read.rows[0].page == page);
+    CHECK(FormValues(read.rows[0].form) == FormValues(form));
 
     std::vector<std::string> notes;
     const PageForm cut = CutToWindowBounds(read.rows[0].form, &notes);
