@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -531,6 +532,49 @@ TEST(PageTable, RowCellsReadBack) {
     EXPECT_EQ(FormValues(table.rows[0].form), FormValues(first));
     EXPECT_EQ(table.rows[1].page, "c.htm");
     EXPECT_EQ(FormValues(table.rows[1].form), FormValues(second));
+}
+
+// Well-formed UTF-8 or not, and where the first bad byte stands. IsValidUtf8 passes over ASCII eight bytes
+// at a time, so some cases put the fault past a run of eight, or a character across the eighth byte.
+TEST(Text, Utf8Validity) {
+    using namespace std::string_view_literals;
+    const struct {
+        const char* name;
+        std::string_view bytes;
+        std::optional<std::size_t> firstInvalid;  // nothing: well-formed
+    } cases[] = {
+        {"empty", "", {}},
+        {"ASCII, NUL included", "a\0b"sv, {}},
+        {"two bytes: U+0080, \u00E9, U+07FF", "\xC2\x80 \xC3\xA9 \xDF\xBF", {}},
+        {"three bytes: U+0800, \u20AC, U+D7FF, U+E000, U+FFFF", "\xE0\xA0\x80\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF", {}},
+        {"four bytes: U+10000, an emoji, U+10FFFF (F4 8F BF BF)", "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", {}},
+        {"a character across the eighth byte", "1234567\xE2\x82\xAC", {}},
+        {"overlong two bytes, C0", "a\xC0\x80", 1},
+        {"overlong two bytes, C1", "\xC1\xBF", 0},
+        {"overlong three bytes (U+07FF)", "\xE0\x9F\xBF", 0},
+        {"overlong four bytes (U+FFFF)", "\xF0\x8F\xBF\xBF", 0},
+        {"surrogate U+D800", "ab\xED\xA0\x80", 2},
+        {"surrogate U+DFFF", "\xED\xBF\xBF", 0},
+        {"a surrogate pair written as two characters", "\xED\xA0\xBD\xED\xB8\x80", 0},
+        {"past U+10FFFF (F4 90 80 80)", "\xF4\x90\x80\x80", 0},
+        {"lead bytes F5 to FF", "\xF5\x80\x80\x80", 0},
+        {"a five-byte form", "\xF8\x88\x80\x80\x80", 0},
+        {"FF", "x\xFF", 1},
+        {"truncated at the end: two bytes", "abc\xC3", 3},
+        {"truncated at the end: three bytes", "\xE2\x82", 0},
+        {"truncated at the end: four bytes", "\xF0\x9F\x98", 0},
+        {"truncated before ASCII", "\xE2\x82" "a", 0},
+        {"lone continuation byte", "\x80", 0},
+        {"one continuation byte too many", "\xC3\xA9\xA9", 2},
+        {"a bad byte as the eighth of nine", "1234567\x80" "9", 7},
+        {"a bad byte after eight ASCII ones", "12345678\x80", 8},
+        {"truncated after eight ASCII ones", "abcdefgh\xE2\x82", 8},
+        {"a bad byte between two runs of eight", "abcdefgh\xC0\xAFijklmnop", 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), !c.firstInvalid.has_value()) << c.name;
+        EXPECT_EQ(FirstInvalidUtf8(c.bytes), c.firstInvalid) << c.name;
+    }
 }
 
 TEST(Text, NaturalLess) {
