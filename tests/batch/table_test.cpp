@@ -13,6 +13,7 @@
 #include "page_table.h"
 #include "sample_forms.h"
 #include "text.h"
+#include "utf16_bytes.h"
 
 namespace {
 
@@ -114,32 +115,6 @@ TEST(Csv, FormulaCellsAreWrittenAsTextAndReadBack) {
 TEST(Csv, BrokenQuotingIsFatalAndNamesTheLine) {
     EXPECT_NE(ReadCsv("a;b\r\nc;\"open\r\nstill\r\n").error.find("ligne 2"), std::string::npos);
     EXPECT_NE(ReadCsv("a;b\r\n\"x\r\ny\"z;b\r\n").error.find("ligne 3"), std::string::npos);
-}
-
-// UTF-8 text as UTF-16 with its BOM, in either byte order.
-std::string Utf16WithBom(std::string_view utf8, bool bigEndian) {
-    std::string out;
-    const auto put = [&](unsigned unit) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    };
-    put(0xFEFF);
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        unsigned c = length == 1 ? lead : lead & (0x7Fu >> length);
-        for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
-        at += length;
-        if (c >= 0x10000) {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
 }
 
 constexpr std::string_view kEncodingsRead = "les tableaux se lisent en UTF-8, Windows-1252 ou UTF-16 avec BOM";
