@@ -3,21 +3,17 @@
 // run from the command line, in tests/lot: a read-only folder, a full disk).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <random>
-
 #include "site_apply.h"
 #include "site_read.h"
+#include "site_folder_test.h"
 
 namespace {
 
-// A fresh folder, removed with everything in it at the end of the test.
-class SiteTest : public ::testing::Test {
+// Three pages in a fresh folder and a table for them.
+class SiteTest : public SiteFolderTest {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("zelvoria-site-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root_ / "a");
+        SiteFolderTest::SetUp();
         for (const char* name : {"index.html", "a/un.htm", "a/deux.htm"}) {
             Write(name, "<html><head>\n<title>x</title>\n</head><body>corps</body></html>\n");
         }
@@ -25,32 +21,12 @@ protected:
                  "index.html;Accueil;http://www.a.fr;D;K\n"
                  "a/un.htm;Un;http://www.a.fr/un;D;K\n"
                  "a/deux.htm;Deux;http://www.a.fr/deux;D;K\n";
-        std::string error;
-        ASSERT_TRUE(OpenSiteFolder(root_.string(), site_, error)) << error;
-    }
-    void TearDown() override {
-        std::error_code code;
-        fs::remove_all(root_, code);
-    }
-    void Write(const std::string& page, const std::string& bytes) {
-        std::ofstream(root_ / page, std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& page) const {
-        std::ifstream in(root_ / page, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        OpenSite();
     }
     RowSource Rows() const {
         return [this](const std::function<void(const PageRow&)>& onRow) {
             ForEachPageRow(table_, TableUse::Pages, onRow, [](const TableMessage&, bool) {});
         };
-    }
-    // Every file of the site, as "name=bytes" lines: what must not change.
-    std::string Snapshot() const {
-        std::string all;
-        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            if (entry.is_regular_file()) all += entry.path().string() + "=" + Read(fs::relative(entry.path(), root_).string()) + "\n";
-        }
-        return all;
     }
     // Plans the table, each new page staged in changes_ as appliquer does.
     SitePlan Plan() {
@@ -60,9 +36,7 @@ protected:
         return plan;
     }
 
-    fs::path root_;
     std::string table_;
-    SiteFolder site_;
     ChangeSet changes_;
 };
 
@@ -71,7 +45,7 @@ TEST_F(SiteTest, WritesEveryPageThenNothingTheSecondTime) {
     const WriteOutcome outcome = CommitStaged(site_, Rows(), plan, changes_);
     EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(outcome.written, 3u);
-    EXPECT_NE(Read("a/un.htm").find("content=\"Un\""), std::string::npos);
+    EXPECT_NE(ReadFile("a/un.htm").find("content=\"Un\""), std::string::npos);
     const SitePlan again = PlanSite(site_, Rows(), 3, {});
     EXPECT_TRUE(again.writes.empty());
     EXPECT_EQ(again.unchanged, 3u);
@@ -90,9 +64,9 @@ TEST_F(SiteTest, APageChangedAfterPlanningStopsTheRunBeforeAnyRename) {
     const std::string after = Snapshot();
     EXPECT_EQ(after.find(".zelvoria-"), std::string::npos);
     for (const char* page : {"index.html", "a/un.htm", "a/deux.htm"}) {
-        EXPECT_EQ(Read(page).find("Zelvoria"), std::string::npos) << page;
+        EXPECT_EQ(ReadFile(page).find("Zelvoria"), std::string::npos) << page;
     }
-    EXPECT_NE(Read("a/deux.htm").find("edited by hand"), std::string::npos);
+    EXPECT_NE(ReadFile("a/deux.htm").find("edited by hand"), std::string::npos);
 }
 
 TEST_F(SiteTest, AStopBeforeTheFirstRenameLeavesEveryPageAsItWas) {
