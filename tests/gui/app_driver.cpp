@@ -200,6 +200,11 @@ RegistryValueOverride::~RegistryValueOverride() {
     RegCloseKey(key_);
 }
 
+std::string StandInCommand() { return "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\""; }
+
+StandInOpensHtmPages::StandInOpensHtmPages()
+    : htm_(".htm", "htmlfile"), open_("htmlfile\\shell\\open\\command", StandInCommand()) {}
+
 std::string WindowText(HWND hwnd) {
     // WM_GETTEXT with a buffer honours the time-out even when the target hangs.
     char buffer[8192] = "";

@@ -65,6 +65,21 @@ private:
     bool hadPrevious_ = false;
 };
 
+// The command that runs the stand-in (stub_updater.exe) on what the system opens, for a registry handler.
+std::string StandInCommand();
+
+// Makes the stand-in the handler of .htm pages for as long as it lives: a page the program
+// opens is noted in the marker file, not shown.
+class StandInOpensHtmPages {
+public:
+    StandInOpensHtmPages();
+    bool ok() const { return htm_.ok() && open_.ok(); }
+
+private:
+    RegistryValueOverride htm_;
+    RegistryValueOverride open_;
+};
+
 // A top-level dialog of the program's process as seen from outside.
 struct Box {
     HWND hwnd = nullptr;
