@@ -1,5 +1,15 @@
-# Shared by the zelvoria-lot tests: source it after setting program, runner and
-# the working folder. Each check prints one line; finish prints the counts.
+# Shared by the zelvoria-lot tests: each sources it first with its own arguments,
+#   . "$(dirname "$0")/lib.sh" "$@"      (PROGRAM [RUNNER]; RUNNER: wine for the Windows exe)
+# and then works in a fresh folder, removed at the end with whatever the test
+# left running in the background. Each check prints one line; finish prints the counts.
+set -uo pipefail
+program=$(realpath "$1")
+runner=${2:-}
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d "/tmp/zelvoria-$(basename "$0" .sh).XXXXXX")
+trap 'kill $(jobs -p) 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cd "$work"
+
 passed=0
 failed=0
 skipped=0

@@ -3,15 +3,7 @@
 # codes, pages and text files compared byte for byte with what they must hold.
 #   bash tests/lot/lot_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
 # Prints one line per check and "N passed, N failed, N skipped" at the end.
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-lot-test.XXXXXX)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-
-. "$tests/lib.sh"
+. "$(dirname "$0")/lib.sh" "$@"
 
 credit='<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->'
 

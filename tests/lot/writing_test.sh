@@ -3,15 +3,7 @@
 # outputs that never replace what they must not, special files refused without
 # waiting, links followed the same way on every system, French messages.
 #   bash tests/lot/writing_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-writing-test.XXXXXX)
-holder=""
-trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-. "$tests/lib.sh"
+. "$(dirname "$0")/lib.sh" "$@"
 sep=/; native || sep='\'  # the separator messages use: the one of the folder as typed
 # Why a case that runs the program as an ordinary user (root may write anywhere)
 # cannot run here, or nothing when it can.
@@ -52,7 +44,7 @@ fi
 
 # --- One run at a time: a second run while the site is locked touches nothing.
 if ! native; then
-  skip "locked site" "a site locked with flock: the native program's lock only"
+  skip "locked site" "flock: the native program's lock only"
 elif ! command -v flock >/dev/null; then
   skip "locked site" "needs flock"
 else
@@ -70,7 +62,7 @@ else
     bash -c '[ '$status' -eq 2 ] && grep -q "zelvoria-lot ou Zelvoria Site écrit déjà dans ce dossier" err.clean'
   check "locked site: the first run's temporary file is left alone" test -e site/.zelvoria-00000000000000aa.tmp
   check "locked site: no page written" bash -c 'diff -r -x ".zelvoria-*" site avant >/dev/null'
-  kill "$holder"; wait "$holder" 2>/dev/null; holder=""
+  kill "$holder"; wait "$holder" 2>/dev/null
   rm held
   lot appliquer t.csv --site site
   check "a killed run's lock frees itself: the next run writes (0)" status_is 0
