@@ -47,6 +47,15 @@ std::string Repeat(std::string_view piece, int count) {
     return text;
 }
 
+// The records read, line and fields, against those expected; a failure names the case and the record.
+void ExpectRecords(const std::vector<CsvRecord>& read, const std::vector<CsvRecord>& expected, const char* name) {
+    ASSERT_EQ(read.size(), expected.size()) << name;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read[i].line, expected[i].line) << name << " record " << i;
+        EXPECT_EQ(read[i].fields, expected[i].fields) << name << " record " << i;
+    }
+}
+
 struct CsvCase {
     const char* name;
     std::string_view bytes;
@@ -69,11 +78,7 @@ TEST(Csv, QuotingSeparatorsAndLineEnds) {
         const CsvTable table = ReadCsv(c.bytes);
         EXPECT_EQ(table.error, "") << c.name;
         EXPECT_EQ(table.separator, c.separator) << c.name;
-        ASSERT_EQ(table.records.size(), c.records.size()) << c.name;
-        for (std::size_t i = 0; i < c.records.size(); ++i) {
-            EXPECT_EQ(table.records[i].line, c.records[i].line) << c.name << " record " << i;
-            EXPECT_EQ(table.records[i].fields, c.records[i].fields) << c.name << " record " << i;
-        }
+        ExpectRecords(table.records, c.records, c.name);
     }
 }
 
@@ -183,11 +188,7 @@ TEST(Csv, EncodingsReadOrRefused) {
             EXPECT_EQ(table.encoding, c.encoding) << c.name;
             EXPECT_EQ(table.separator, c.separator) << c.name;
         }
-        ASSERT_EQ(table.records.size(), c.records.size()) << c.name;
-        for (std::size_t i = 0; i < c.records.size(); ++i) {
-            EXPECT_EQ(table.records[i].line, c.records[i].line) << c.name << " record " << i;
-            EXPECT_EQ(table.records[i].fields, c.records[i].fields) << c.name << " record " << i;
-        }
+        ExpectRecords(table.records, c.records, c.name);
     }
 }
 
