@@ -30,8 +30,10 @@ strings -el "$site_shortcut" | grep -qx 'C:\\Program Files\\Zelvoria' ||
   fail "the Zelvoria Site shortcut's working folder is not the program's"
 
 wine "$folder/Uninstall.exe" /S
-# The uninstaller finishes from a copy of itself: wait for it.
-for _ in $(seq 100); do [ -e "$folder" ] || break; sleep 0.2; done
+# The uninstaller goes on from a copy of itself and the one started here ends at
+# once; the copy removes the program folder before the Start-menu entries. So
+# wait until every program of this prefix has ended, the copy included.
+timeout 300 wineserver -w || fail "the uninstaller had not ended after 5 minutes"
 [ ! -e "$folder" ] || fail "the program folder is still there after uninstalling"
 [ ! -e "$menu" ] || fail "the Start-menu entries are still there after uninstalling"
 echo "installer: installs, has its shortcuts, uninstalls cleanly"

@@ -1,8 +1,19 @@
-// Forms the core tests, the GUI tests, the fuzzing harness and the benchmark share.
+// Forms the core tests, the GUI tests, the fuzzing harness and the benchmark share, and how to compare two.
 #ifndef ZELVORIA_TESTS_SAMPLE_FORMS_H
 #define ZELVORIA_TESTS_SAMPLE_FORMS_H
 
+#include <tuple>
+
 #include "page_form.h"
+
+// Every value of a form, to compare two forms whole (==, or EXPECT_EQ, which shows both): a member added
+// to PageForm and not named here stops the build, so no value is ever left out of a comparison.
+inline auto FormValues(const PageForm& form) {
+    const auto& [title, url, description, keywords, category, author, email, copyright, revisitDays, robots,
+                 language, noCache, noCacheNoHistory] = form;
+    return std::make_tuple(title, url, description, keywords, category, author, email, copyright, revisitDays,
+                           robots, language, noCache, noCacheNoHistory);
+}
 
 // The four required texts and nothing else; a new value each call.
 inline PageForm RequiredOnlyForm() {

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "csv.h"
 #include "page_table.h"
+#include "sample_forms.h"
 #include "text.h"
+#include "utf16_bytes.h"
 
 namespace {
 
@@ -44,6 +47,15 @@ std::string Repeat(std::string_view piece, int count) {
     return text;
 }
 
+// The records read, line and fields, against those expected; a failure names the case and the record.
+void ExpectRecords(const std::vector<CsvRecord>& read, const std::vector<CsvRecord>& expected, const char* name) {
+    ASSERT_EQ(read.size(), expected.size()) << name;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read[i].line, expected[i].line) << name << " record " << i;
+        EXPECT_EQ(read[i].fields, expected[i].fields) << name << " record " << i;
+    }
+}
+
 struct CsvCase {
     const char* name;
     std::string_view bytes;
@@ -66,11 +78,7 @@ TEST(Csv, QuotingSeparatorsAndLineEnds) {
         const CsvTable table = ReadCsv(c.bytes);
         EXPECT_EQ(table.error, "") << c.name;
         EXPECT_EQ(table.separator, c.separator) << c.name;
-        ASSERT_EQ(table.records.size(), c.records.size()) << c.name;
-        for (std::size_t i = 0; i < c.records.size(); ++i) {
-            EXPECT_EQ(table.records[i].line, c.records[i].line) << c.name << " record " << i;
-            EXPECT_EQ(table.records[i].fields, c.records[i].fields) << c.name << " record " << i;
-        }
+        ExpectRecords(table.records, c.records, c.name);
     }
 }
 
@@ -112,32 +120,6 @@ TEST(Csv, FormulaCellsAreWrittenAsTextAndReadBack) {
 TEST(Csv, BrokenQuotingIsFatalAndNamesTheLine) {
     EXPECT_NE(ReadCsv("a;b\r\nc;\"open\r\nstill\r\n").error.find("ligne 2"), std::string::npos);
     EXPECT_NE(ReadCsv("a;b\r\n\"x\r\ny\"z;b\r\n").error.find("ligne 3"), std::string::npos);
-}
-
-// UTF-8 text as UTF-16 with its BOM, in either byte order.
-std::string Utf16WithBom(std::string_view utf8, bool bigEndian) {
-    std::string out;
-    const auto put = [&](unsigned unit) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    };
-    put(0xFEFF);
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        unsigned c = length == 1 ? lead : lead & (0x7Fu >> length);
-        for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
-        at += length;
-        if (c >= 0x10000) {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
 }
 
 constexpr std::string_view kEncodingsRead = "les tableaux se lisent en UTF-8, Windows-1252 ou UTF-16 avec BOM";
@@ -206,11 +188,7 @@ TEST(Csv, EncodingsReadOrRefused) {
             EXPECT_EQ(table.encoding, c.encoding) << c.name;
             EXPECT_EQ(table.separator, c.separator) << c.name;
         }
-        ASSERT_EQ(table.records.size(), c.records.size()) << c.name;
-        for (std::size_t i = 0; i < c.records.size(); ++i) {
-            EXPECT_EQ(table.records[i].line, c.records[i].line) << c.name << " record " << i;
-            EXPECT_EQ(table.records[i].fields, c.records[i].fields) << c.name << " record " << i;
-        }
+        ExpectRecords(table.records, c.records, c.name);
     }
 }
 
@@ -494,25 +472,85 @@ TEST(PageTable, MoreFieldsThanColumnsIsARowError) {
     EXPECT_EQ(table.rows[0].page, "b.html");
 }
 
-// A table written by this program reads back to the same rows.
+// A table written by this program reads back to the same rows: every value of the forms, each set in one
+// row and left unset in the other, so that a value the writing or the reading loses is seen.
 TEST(PageTable, RowCellsReadBack) {
-    PageForm form;
-    form.title = "Tom; \"Jerry\", caf\xC3\xA9";
-    form.url = "http://www.exemple.fr";
-    form.description = "Une page";
-    form.keywords = "a, b";
-    form.email = "moi@exemple.fr";
-    form.robots = RobotsChoice::FirstPageOnly;
-    form.language = LanguageChoice::English;
-    form.noCacheNoHistory = true;
+    PageForm first;
+    first.title = "Tom; \"Jerry\", caf\xC3\xA9";
+    first.url = "http://www.exemple.fr";
+    first.description = "Une page";
+    first.keywords = "a, b";
+    first.category = "Cuisine";
+    first.author = "L\xC3\xA9" "a";
+    first.email = "moi@exemple.fr";
+    first.copyright = "\xC2\xA9 2024";
+    first.revisitDays = "15";
+    first.robots = RobotsChoice::FirstPageOnly;
+    first.language = LanguageChoice::English;
+    first.noCacheNoHistory = true;
+    PageForm second;
+    second.title = "Deux";
+    second.url = "http://www.exemple.fr/deux";
+    second.description = "Une autre page";
+    second.keywords = "c";
+    second.robots = RobotsChoice::AllPages;
+    second.language = LanguageChoice::French;
+    second.noCache = true;
     std::string text;
     std::vector<std::string> header;
     for (std::string_view column : TableColumns()) header.emplace_back(column);
     AppendCsvRecord(text, header);
-    AppendCsvRecord(text, RowCells("a/b.html", form));
+    AppendCsvRecord(text, RowCells("a/b.html", first));
+    AppendCsvRecord(text, RowCells("c.htm", second));
     const PageTable table = ReadPageTable(text);
-    ASSERT_EQ(table.rows.size(), 1u) << table.fatal << ::testing::PrintToString(MessagesOf(table.errors));
-    EXPECT_EQ(RowCells(table.rows[0].page, table.rows[0].form), RowCells("a/b.html", form));
+    ASSERT_EQ(table.rows.size(), 2u) << table.fatal << ::testing::PrintToString(MessagesOf(table.errors));
+    EXPECT_EQ(table.rows[0].page, "a/b.html");
+    EXPECT_EQ(FormValues(table.rows[0].form), FormValues(first));
+    EXPECT_EQ(table.rows[1].page, "c.htm");
+    EXPECT_EQ(FormValues(table.rows[1].form), FormValues(second));
+}
+
+// Well-formed UTF-8 or not, and where the first bad byte stands. IsValidUtf8 passes over ASCII eight bytes
+// at a time, so some cases put the fault past a run of eight, or a character across the eighth byte.
+TEST(Text, Utf8Validity) {
+    using namespace std::string_view_literals;
+    const struct {
+        const char* name;
+        std::string_view bytes;
+        std::optional<std::size_t> firstInvalid;  // nothing: well-formed
+    } cases[] = {
+        {"empty", "", {}},
+        {"ASCII, NUL included", "a\0b"sv, {}},
+        {"two bytes: U+0080, \u00E9, U+07FF", "\xC2\x80 \xC3\xA9 \xDF\xBF", {}},
+        {"three bytes: U+0800, \u20AC, U+D7FF, U+E000, U+FFFF", "\xE0\xA0\x80\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF", {}},
+        {"four bytes: U+10000, an emoji, U+10FFFF (F4 8F BF BF)", "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", {}},
+        {"a character across the eighth byte", "1234567\xE2\x82\xAC", {}},
+        {"overlong two bytes, C0", "a\xC0\x80", 1},
+        {"overlong two bytes, C1", "\xC1\xBF", 0},
+        {"overlong three bytes (U+07FF)", "\xE0\x9F\xBF", 0},
+        {"overlong four bytes (U+FFFF)", "\xF0\x8F\xBF\xBF", 0},
+        {"surrogate U+D800", "ab\xED\xA0\x80", 2},
+        {"surrogate U+DFFF", "\xED\xBF\xBF", 0},
+        {"a surrogate pair written as two characters", "\xED\xA0\xBD\xED\xB8\x80", 0},
+        {"past U+10FFFF (F4 90 80 80)", "\xF4\x90\x80\x80", 0},
+        {"lead bytes F5 to FF", "\xF5\x80\x80\x80", 0},
+        {"a five-byte form", "\xF8\x88\x80\x80\x80", 0},
+        {"FF", "x\xFF", 1},
+        {"truncated at the end: two bytes", "abc\xC3", 3},
+        {"truncated at the end: three bytes", "\xE2\x82", 0},
+        {"truncated at the end: four bytes", "\xF0\x9F\x98", 0},
+        {"truncated before ASCII", "\xE2\x82" "a", 0},
+        {"lone continuation byte", "\x80", 0},
+        {"one continuation byte too many", "\xC3\xA9\xA9", 2},
+        {"a bad byte as the eighth of nine", "1234567\x80" "9", 7},
+        {"a bad byte after eight ASCII ones", "12345678\x80", 8},
+        {"truncated after eight ASCII ones", "abcdefgh\xE2\x82", 8},
+        {"a bad byte between two runs of eight", "abcdefgh\xC0\xAFijklmnop", 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), !c.firstInvalid.has_value()) << c.name;
+        EXPECT_EQ(FirstInvalidUtf8(c.bytes), c.firstInvalid) << c.name;
+    }
 }
 
 TEST(Text, NaturalLess) {

@@ -17,6 +17,7 @@
 #include "form_fields.h"
 #include "page.h"
 #include "page_table.h"
+#include "sample_forms.h"
 #include "stamp.h"
 #include "text.h"
 
@@ -59,14 +60,6 @@ std::string CellText(FuzzedDataProvider& data, std::size_t bound) {
         }
     }
     return std::string(FirstCharacters(text, bound));
-}
-
-bool SameForm(const PageForm& a, const PageForm& b) {
-    for (const FormTextField& field : kFormTextFields) {
-        if (a.*field.member != b.*field.member) return false;
-    }
-    return a.robots == b.robots && a.language == b.language && a.noCache == b.noCache &&
-           a.noCacheNoHistory == b.noCacheNoHistory;
 }
 
 // How many characters a text may have: the checked bounds, three times the window's for the texts it cuts.
@@ -113,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (const std::string& value : extracted.unmapped) CHECK(value.find("d\xC3\xA9saccord") == std::string::npos);
     CHECK(extracted.titleElements == 1);
     CHECK(extracted.titleFromElement == !CollapseWhitespace(form.title).empty());
-    CHECK(SameForm(extracted.form, form));
+    CHECK(FormValues(extracted.form) == FormValues(form));
 
     // The row as extraction writes it, read back as appliquer reads it.
     std::string table;
@@ -125,6 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CHECK(read.fatal.empty());
     CHECK(read.errors.empty());
     CHECK(read.rows.size() == 1);
-    CHECK(SameForm(read.rows[0].form, form));
+    CHECK(FormValues(read.rows[0].form) == FormValues(form));
     return 0;
 }

@@ -18,7 +18,9 @@
 #include "csv.h"
 #include "form_fields.h"
 #include "page_table.h"
+#include "sample_forms.h"
 #include "text.h"
+#include "utf16_bytes.h"
 
 namespace {
 
@@ -36,32 +38,6 @@ bool AllEmpty(const std::vector<std::string>& fields) {
         if (!field.empty()) return false;
     }
     return true;
-}
-
-// Valid UTF-8 as UTF-16 with its BOM, in either byte order.
-std::string Utf16WithBom(std::string_view utf8, bool bigEndian) {
-    std::string out;
-    const auto put = [&](unsigned unit) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    };
-    put(0xFEFF);
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        unsigned c = length == 1 ? lead : lead & (0x7Fu >> length);
-        for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
-        at += length;
-        if (c >= 0x10000) {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
 }
 
 // Every text of an accepted table, row and message, is valid UTF-8.
@@ -226,7 +202,8 @@ void CheckRowRoundTrip(FuzzedDataProvider& data) {
     if (!read.errors.empty()) return;
     CHECK(read.rows.size() == 1);
     CHECK(read.rows[0].line == 2);
-    CHECK(RowCells(read.rows[0].page, read.rows[0].form) == cells);
+    CHECK(read.rows[0].page == page);
+    CHECK(FormValues(read.rows[0].form) == FormValues(form));
 
     std::vector<std::string> notes;
     const PageForm cut = CutToWindowBounds(read.rows[0].form, &notes);

@@ -1,5 +1,7 @@
 #include "app_driver.h"
 
+#include <tlhelp32.h>  // after <windows.h>, which app_driver.h brings
+
 #include "form_controls.h"
 #include "resource.h"
 
@@ -107,6 +109,54 @@ std::string LowerCase(std::string text) {
     return text;
 }
 
+std::optional<DWORD> RunLot(const std::string& arguments, const std::string& folder) {
+    const std::string exe = ProgramFolder() + "zelvoria-lot.exe";
+    std::string commandLine = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        folder.c_str(), &startup, &process)) {
+        std::fprintf(stderr, "zelvoria-lot.exe could not be started (Windows error %lu): %s\n", GetLastError(),
+                     commandLine.c_str());
+        return std::nullopt;
+    }
+    std::optional<DWORD> code;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        if (GetExitCodeProcess(process.hProcess, &exitCode)) code = exitCode;
+    } else {
+        std::fprintf(stderr, "zelvoria-lot.exe had not ended after a minute, stopped: %s\n", commandLine.c_str());
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+bool WaitForProcessesStartedBy(DWORD processId, DWORD timeoutMs) {
+    std::vector<HANDLE> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != processId) continue;
+        // One that has ended since the snapshot cannot be opened: nothing to wait for.
+        if (HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) children.push_back(child);
+    }
+    CloseHandle(snapshot);
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    bool ended = true;
+    for (HANDLE child : children) {
+        const ULONGLONG now = GetTickCount64();
+        ended = ended && WaitForSingleObject(child, now < end ? static_cast<DWORD>(end - now) : 0) == WAIT_OBJECT_0;
+        CloseHandle(child);
+    }
+    return ended;
+}
+
 MarkerFile::MarkerFile(std::string markerPath) : path(std::move(markerPath)) {
     DeleteFileA(path.c_str());
     SetEnvironmentVariableA("ZELVORIA_TEST_MARKER", path.c_str());
@@ -149,6 +199,11 @@ RegistryValueOverride::~RegistryValueOverride() {
     }
     RegCloseKey(key_);
 }
+
+std::string StandInCommand() { return "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\""; }
+
+StandInOpensHtmPages::StandInOpensHtmPages()
+    : htm_(".htm", "htmlfile"), open_("htmlfile\\shell\\open\\command", StandInCommand()) {}
 
 std::string WindowText(HWND hwnd) {
     // WM_GETTEXT with a buffer honours the time-out even when the target hangs.

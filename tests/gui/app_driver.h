@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // Copy of text in lower case, Windows-1252 letters included: for paths, whose case Windows ignores.
 std::string LowerCase(std::string text);
+
+// Runs zelvoria-lot.exe from the test's folder with these arguments in folder and waits for it (a
+// minute at most); its exit code, or nothing, said on standard error, when it could not be started
+// or did not end.
+std::optional<DWORD> RunLot(const std::string& arguments, const std::string& folder);
+
+// Waits until every process that the given one has started and that still runs has ended; false on time-out.
+bool WaitForProcessesStartedBy(DWORD processId, DWORD timeoutMs = 10000);
 
 // The file name box of the explorer-style save dialog.
 constexpr int kSaveDialogNameBox = 0x47C;
@@ -54,6 +63,21 @@ private:
     HKEY key_ = nullptr;
     std::string previous_;
     bool hadPrevious_ = false;
+};
+
+// The command that runs the stand-in (stub_updater.exe) on what the system opens, for a registry handler.
+std::string StandInCommand();
+
+// Makes the stand-in the handler of .htm pages for as long as it lives: a page the program
+// opens is noted in the marker file, not shown.
+class StandInOpensHtmPages {
+public:
+    StandInOpensHtmPages();
+    bool ok() const { return htm_.ok() && open_.ok(); }
+
+private:
+    RegistryValueOverride htm_;
+    RegistryValueOverride open_;
 };
 
 // A top-level dialog of the program's process as seen from outside.

@@ -23,24 +23,6 @@ std::string Utf8(const std::string& text) {
     return utf8;
 }
 
-// Runs zelvoria-lot.exe with these arguments in folder; its exit code, or STILL_ACTIVE when it does not end.
-DWORD RunLot(const std::string& arguments, const std::string& folder) {
-    const std::string exe = ProgramFolder() + "zelvoria-lot.exe";
-    std::string commandLine = "\"" + exe + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        folder.c_str(), &startup, &process)) {
-        return GetLastError();
-    }
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 using WindowAndLot = ProgramInFreshFolder;
 
 TEST_F(WindowAndLot, SaveAndLotTextFileAreTheSameBytes) {

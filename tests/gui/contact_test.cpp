@@ -67,8 +67,7 @@ TEST_F(Contact, ContactWindowShowsItsTextsAndLeavesTheMainWindowUsable) {
 TEST_F(Contact, PressingTheLinkSinksItAndReleasingOpensTheSite) {
     // The browser is a stand-in that notes what it was asked to open.
     const MarkerFile marker(folder + "opened.txt");
-    const RegistryValueOverride browser("http\\shell\\open\\command",
-                                        "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\"");
+    const RegistryValueOverride browser("http\\shell\\open\\command", StandInCommand());
     ASSERT_TRUE(browser.ok());
 
     RunningApp withBrowser;

@@ -282,8 +282,9 @@ TEST_F(MainWindow, UpdateStartsTheUpdaterBesideTheProgramNotInTheCurrentFolder) 
     RunningApp other;
     ASSERT_TRUE(other.Start(folder + "Zelvoria.exe", elsewhere));
     other.PostCommand(IDM_UPDATE);
-    marker.WaitForContents();
-    Sleep(200);  // a second start would have written by now
+    marker.WaitForContents();  // one updater has run, so the command has begun
+    other.Sync();              // the command is over: any second updater has been started too
+    ASSERT_TRUE(WaitForProcessesStartedBy(other.process.dwProcessId));  // and has written its line
     EXPECT_EQ(LowerCase(ReadFileBytes(marker.path)), LowerCase(folder + "mise-a-jour.exe\n"));
     EXPECT_TRUE(other.OtherDialogs().empty());
 }

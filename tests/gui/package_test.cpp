@@ -67,9 +67,8 @@ TEST_F(Package, UnpacksIntoOneFolderNamedAfterTheVersion) {
 
 TEST_F(Package, HelpOpensTheHelpPageBesideTheProgram) {
     const MarkerFile marker(MakeTempFolder("zelvoria-help") + "opened.txt");
-    const RegistryValueOverride htm(".htm", "htmlfile");
-    const RegistryValueOverride open("htmlfile\\shell\\open\\command",
-                                     "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\"");
+    const StandInOpensHtmPages pages;
+    ASSERT_TRUE(pages.ok());
     RunningApp helped;
     ASSERT_TRUE(helped.Start(folder + "Zelvoria.exe", MakeTempFolder("zelvoria-elsewhere")));
     helped.PostCommand(IDM_HELP);

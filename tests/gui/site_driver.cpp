@@ -104,23 +104,6 @@ std::string QuotedFolder(std::string folder) {
     return "\"" + folder + "\"";
 }
 
-DWORD RunLot(const std::string& arguments, const std::string& folder) {
-    const std::string exe = ProgramFolder() + "zelvoria-lot.exe";
-    std::string commandLine = "\"" + exe + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        folder.c_str(), &startup, &process)) {
-        return GetLastError();
-    }
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 // A head with these lines, then a body: one page of a sample site.
 std::string SamplePage(const std::string& head) {
     return "<!DOCTYPE html>\n<html>\n<head>\n" + head + "</head>\n<body><p>Texte.</p></body>\n</html>\n";

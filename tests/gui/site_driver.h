@@ -28,9 +28,6 @@ std::vector<std::pair<std::string, std::string>> FilesUnder(const std::string& r
 // A folder as one argument of a command line: quoted, without the final backslash that would escape the quote.
 std::string QuotedFolder(std::string folder);
 
-// Runs zelvoria-lot.exe from the test's folder with these arguments in folder; its exit code.
-DWORD RunLot(const std::string& arguments, const std::string& folder);
-
 // A small site in a new temporary folder (its path returned, with a final backslash): eight pages,
 // one a problem of each kind: contact.htm without description, recettes/tarte.htm and
 // recettes/soupe.htm sharing a title, recettes/page10.htm's title too wide, recettes/page2.htm

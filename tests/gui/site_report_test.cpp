@@ -13,9 +13,8 @@ namespace {
 TEST(SiteWindowReport, WritesTheAuditPageAndOpensIt) {
     const std::string folder = MakeTempFolder("zelvoria-report");
     const MarkerFile marker(folder + "ouvert.txt");
-    const RegistryValueOverride htm(".htm", "htmlfile");
-    const RegistryValueOverride open("htmlfile\\shell\\open\\command",
-                                     "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\"");
+    const StandInOpensHtmPages pages;
+    ASSERT_TRUE(pages.ok());
     SiteWindow window;
     ASSERT_TRUE(window.Start(MakeSampleSite()));
     ASSERT_TRUE(window.WaitForRows(8));
@@ -31,9 +30,8 @@ TEST(SiteWindowReport, WritesTheAuditPageAndOpensIt) {
 
 TEST(SiteWindowHelp, F1OpensTheHelpPageBesideTheProgram) {
     const MarkerFile marker(MakeTempFolder("zelvoria-help") + "ouvert.txt");
-    const RegistryValueOverride htm(".htm", "htmlfile");
-    const RegistryValueOverride open("htmlfile\\shell\\open\\command",
-                                     "\"" + ProgramFolder() + "stub_updater.exe\" \"%1\"");
+    const StandInOpensHtmPages pages;
+    ASSERT_TRUE(pages.ok());
     SiteWindow window;
     ASSERT_TRUE(window.Start(MakeSampleSite()));
     PostMessageW(window.List(), WM_KEYDOWN, VK_F1, 0x003B0001);

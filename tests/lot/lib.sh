@@ -1,7 +1,19 @@
-# Shared by the zelvoria-lot tests: source it after setting program, runner and
-# the working folder. Each check prints one line; finish prints the counts.
+# Shared by the zelvoria-lot tests: each sources it first with its own arguments,
+#   . "$(dirname "$0")/lib.sh" "$@"      (PROGRAM [RUNNER]; RUNNER: wine for the Windows exe)
+# and then works in a fresh folder, removed at the end with whatever the test
+# left running in the background. Each check prints one line; finish prints the counts.
+set -uo pipefail
+program=$(realpath "$1")
+runner=${2:-}
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d "/tmp/zelvoria-$(basename "$0" .sh).XXXXXX")
+trap 'kill $(jobs -p) 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cd "$work"
+
 passed=0
 failed=0
+skipped=0
+skip_reasons=""
 check() {  # check NAME COMMAND...: the command must succeed
   local name=$1; shift
   if "$@"; then passed=$((passed + 1)); echo "ok   $name"; else failed=$((failed + 1)); echo "FAIL $name"; fi
@@ -22,7 +34,16 @@ well_formed() {  # well_formed FILE...: each parses as XML
   done
 }
 
+# skip CASE REASON: a case (one or more checks) that cannot run here. Every
+# case a test leaves out goes through here, so the last line counts it.
+skip() {
+  skipped=$((skipped + 1))
+  echo "skip $1: $2"
+  case "$skip_reasons" in *"$2"*) ;; *) skip_reasons="${skip_reasons:+$skip_reasons; }$2" ;; esac
+}
+native() { [ -z "$runner" ]; }
+
 finish() {
-  echo "$passed passed, $failed failed"
+  echo "$passed passed, $failed failed, $skipped skipped${skip_reasons:+ ($skip_reasons)}"
   [ "$failed" -eq 0 ]
 }

@@ -2,16 +2,8 @@
 # zelvoria-lot used as a person uses it: real files in a fresh folder, real exit
 # codes, pages and text files compared byte for byte with what they must hold.
 #   bash tests/lot/lot_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
-# Prints one line per check and "N passed, N failed" at the end.
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-lot-test.XXXXXX)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-
-. "$tests/lib.sh"
+# Prints one line per check and "N passed, N failed, N skipped" at the end.
+. "$(dirname "$0")/lib.sh" "$@"
 
 credit='<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->'
 
@@ -205,7 +197,9 @@ lot appliquer relu2.csv --site site
 check "generated site: applying it again changes nothing" has err.clean "0 page écrite, 300 inchangées, 0 refusée."
 cd "$here"
 
-if [ -z "$runner" ]; then
+if ! native; then
+  skip "links, disk full, an interrupted run's file" "Unix links and mounts: the native program only"
+else
   # Links are Unix ones: only the native program sees them as links.
   mkdir -p dehors && printf '<html><head></head></html>' >dehors/p.htm
   ln -s ../dehors/p.htm site/lien.htm
@@ -216,7 +210,11 @@ if [ -z "$runner" ]; then
   # A disk that fills up while pages are staged: every page stays as it was,
   # the one that did not fit is named. Needs root to mount one.
   mkdir plein
-  if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs plein 2>/dev/null; then
+  if [ "$(id -u)" -ne 0 ]; then
+    skip "disk full" "needs root to mount a small disk"
+  elif ! mount -t tmpfs -o size=64k tmpfs plein 2>/dev/null; then
+    skip "disk full" "no disk could be mounted here"
+  else
     printf '<html><head>\n</head></html>\n' >plein/a.htm
     { printf '<html><head>\n</head><body>'; head -c 36000 /dev/zero | tr '\0' x; printf '</body></html>\n'; } >plein/grande.htm
     printf '<html><head>\n</head></html>\n' >plein/b.htm
@@ -228,8 +226,6 @@ if [ -z "$runner" ]; then
     check "disk full: the other pages are left as they were too" bash -c '! grep -q "name=\"Title\"" plein/a.htm plein/b.htm'
     check "disk full: no temporary file left" bash -c '[ -z "$(ls -A plein | grep zelvoria)" ]'
     umount plein
-  else
-    echo "skip disk full: no disk could be mounted here"
   fi
   printf 'x' >site/.zelvoria-0123456789abcdef.tmp
   lot appliquer table.csv --site site

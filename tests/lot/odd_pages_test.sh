@@ -9,14 +9,7 @@
 # Each promise is checked as a user sees it: the files, the exit codes, the
 # messages.
 #   bash tests/lot/odd_pages_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-odd-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-. "$tests/lib.sh"
+. "$(dirname "$0")/lib.sh" "$@"
 
 row() {  # row PAGE TITLE [DESCRIPTION] [ROBOTS] [SANS-HISTORIQUE]: a complete row of the table
   printf '%s;%s;http://www.exemple.fr/%s;%s;mots, cl\xc3\xa9s;;;;;;%s;;;%s\n' "$1" "$2" "$1" "${3:-Une page}" "${4:-}" "${5:-}"

@@ -4,14 +4,7 @@
 # page with no <head> tag, a credit comment in a footer, blocks edited by hand,
 # an undeclared UTF-8 page, and addresses longer than the window's boxes.
 #   bash tests/lot/old_site_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-old-site-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-. "$tests/lib.sh"
+. "$(dirname "$0")/lib.sh" "$@"
 
 credit='<!-- Zelvoria par Dravenel, http://www.zelvoria.example//-->'
 mkdir -p site/peche

@@ -2,14 +2,7 @@
 # extraire on what is not the site (FrontPage's folders, hidden names, patterns
 # the user excludes), the report's links to the pages, and the width notes.
 #   bash tests/lot/reading_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-reading-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-. "$tests/lib.sh"
+. "$(dirname "$0")/lib.sh" "$@"
 page() { printf '<html><head>\r\n<title>%s</title>\r\n<meta name="description" content="%s">\r\n</head><body></body></html>\r\n' "$2" "$3" >"$1"; }
 
 # A FrontPage site: each folder has its _vti_cnf twin of metadata files named .htm.

@@ -3,17 +3,10 @@
 # system (zelvoria-lot-pannes fails the call a test names), other runs and
 # other people's files about while it stages, outputs that must not land on
 # what they would destroy, and the limits of each system.
-#   bash tests/lot/transaction_test.sh PROGRAM PROGRAM-PANNES [RUNNER]   (RUNNER: wine for the Windows exes)
-set -uo pipefail
-program=$(realpath "$1")
-failing=$(realpath "$2")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${3:-}
-work=$(mktemp -d /tmp/zelvoria-transaction-test.XXXXXX)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-. "$tests/lib.sh"
-native() { [ -z "$runner" ]; }
+# zelvoria-lot-pannes is the program beside PROGRAM.
+#   bash tests/lot/transaction_test.sh PROGRAM [RUNNER]   (RUNNER: wine for the Windows exes)
+. "$(dirname "$0")/lib.sh" "$@"
+failing=$(dirname "$program")/zelvoria-lot-pannes${program##*/zelvoria-lot}
 sep=/; native || sep='\'
 # Runs the program that fails the system calls $failures names.
 failing() {
@@ -96,10 +89,8 @@ if wait_for attente; then
     bash -c '[ '$first_status' -eq 0 ] && '"$(declare -f all_new); all_new site/index.html site/a/un.htm site/b/deux.htm"
   check "a user's .zelvoria-notes.tmp is never removed" bash -c '[ "$(cat site/.zelvoria-notes.tmp)" = "des notes" ]'
   check "no temporary left by the first run" no_temporary site
-else
-  kill "$first" 2>/dev/null
 fi
-wait "$first" 2>/dev/null
+kill "$first" 2>/dev/null; wait "$first" 2>/dev/null
 
 # --- --txt never replaces the table, a file it did not write, or a page through a link.
 fresh_site
@@ -129,6 +120,8 @@ if native; then
   lot appliquer t.csv --txt blocs2
   lot appliquer t.csv --txt blocs2
   check "--txt: its own files are replaced again (0)" status_is 0
+else
+  skip "--txt through a link" "symbolic links: the native program only"
 fi
 
 # --- A page with two names: both show the new block.
@@ -138,6 +131,8 @@ if ln site/index.html site/accueil.html 2>/dev/null; then
   check "two names of one page: exit 0, both show the new block" \
     bash -c '[ '$status' -eq 0 ] && '"$(declare -f all_new); all_new site/index.html site/accueil.html"
   check "two names of one page: still one file" bash -c '[ site/index.html -ef site/accueil.html ]'
+else
+  skip "two names of one page" "this file system has no hard links"
 fi
 
 # --- A site on a read-only medium is said to be read-only, never held by another run.
@@ -150,10 +145,11 @@ if mount --bind site lecture-seule 2>/dev/null && mount -o remount,ro,bind lectu
   check "a site on a read-only medium: every page as it was" untouched site avant
   umount lecture-seule
 else
-  echo "skip read-only medium: no folder could be mounted read-only here"
+  skip "a site on a read-only medium" "mounting a folder read-only needs root"
 fi
 
 if native; then
+  skip "Windows device names, lock folder, long paths" "the Windows program only"
   # --- A file-size limit is an ordinary write error: named, exit 1, nothing left.
   fresh_site
   { printf '<html><head>\n</head><body>'; head -c 40000 /dev/zero | tr '\0' x; printf '</body></html>\n'; } >site/a/un.htm
@@ -175,6 +171,7 @@ if native; then
              grep -q "perdue.html : lien vers un fichier absent" err.clean && grep -q "tube.html : ce n.est pas un fichier ordinaire" err.clean'
   check "extraire: the readable pages still give their rows" bash -c '[ $(grep -c "\.htm" table.csv) -eq 3 ]'
 else
+  skip "a file-size limit, unreadable page names" "ulimit, FIFOs and Unix links: the native program only"
   # --- Windows: names the system keeps for devices, a lock the folder holds as a folder, long paths, read-only.
   fresh_site
   page site/con.html Con; page site/aux.htm Aux; page site/nul.html Nul

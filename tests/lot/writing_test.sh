@@ -3,19 +3,17 @@
 # outputs that never replace what they must not, special files refused without
 # waiting, links followed the same way on every system, French messages.
 #   bash tests/lot/writing_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-writing-test.XXXXXX)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-. "$tests/lib.sh"
-native() { [ -z "$runner" ]; }
+. "$(dirname "$0")/lib.sh" "$@"
 sep=/; native || sep='\'  # the separator messages use: the one of the folder as typed
-# Runs the program as an ordinary user (root may write anywhere); false when no such user can be had.
+# Why a case that runs the program as an ordinary user (root may write anywhere)
+# cannot run here, or nothing when it can.
+as_user_missing() {
+  if ! native; then echo "Unix permissions: the native program only"
+  elif [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+    echo "needs root and setpriv to run the program as another user"
+  fi
+}
 as_user() {
-  [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || return 1
   setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$@" >out.txt 2>err.txt
   status=$?
   tr -d '\r' <err.txt >err.clean
@@ -30,29 +28,42 @@ printf 'page;titre;url;description;mots-cles\nindex.html;Accueil;http://www.a.fr
 cp -r site avant
 
 # --- All pages or none: a folder that cannot be written stops the run before any page changes.
-if native && chmod 755 "$work" && chown -R nobody site && chmod 555 site/b && as_user appliquer t.csv --site site; then
+missing=$(as_user_missing)
+if [ -n "$missing" ]; then
+  skip "read-only folder" "$missing"
+else
+  chmod 755 "$work" && chown -R nobody site && chmod 555 site/b
+  as_user appliquer t.csv --site site
   check "read-only folder: exit 1, the page named, in French" \
     bash -c '[ '$status' -eq 1 ] && grep -q "site/b/deux.htm : création du fichier temporaire impossible : accès refusé" err.clean'
   check "read-only folder: no page written, not even those before it" untouched site avant
   check "read-only folder: no temporary file left" no_temporary site
   check "read-only folder: the summary says nothing was written" has err.clean "Rien n'a été écrit"
-else
-  echo "skip read-only folder: needs root to run the program as another user"
+  chmod 755 site/b; chown -R "$(id -u)" site
 fi
-chmod 755 site/b; chown -R "$(id -u)" site
 
 # --- One run at a time: a second run while the site is locked touches nothing.
-if native && command -v flock >/dev/null; then
+if ! native; then
+  skip "locked site" "flock: the native program's lock only"
+elif ! command -v flock >/dev/null; then
+  skip "locked site" "needs flock"
+else
   printf 'x' >site/.zelvoria-00000000000000aa.tmp   # the first run's staged file
-  flock --no-fork site sleep 30 &
+  # The holder says when it has the lock through a FIFO, opened here at both
+  # ends so that neither side waits on opening it and the read can time out.
+  mkfifo held
+  exec 3<>held
+  flock --no-fork site sh -c 'echo >held; exec sleep 600' &
   holder=$!
-  sleep 0.3
+  check "locked site: another process holds the lock" read -r -t 60 -u 3
+  exec 3<&-
   lot appliquer t.csv --site site
   check "locked site: the second run is refused at once (2), saying why" \
     bash -c '[ '$status' -eq 2 ] && grep -q "zelvoria-lot ou Zelvoria Site écrit déjà dans ce dossier" err.clean'
   check "locked site: the first run's temporary file is left alone" test -e site/.zelvoria-00000000000000aa.tmp
   check "locked site: no page written" bash -c 'diff -r -x ".zelvoria-*" site avant >/dev/null'
   kill "$holder"; wait "$holder" 2>/dev/null
+  rm held
   lot appliquer t.csv --site site
   check "a killed run's lock frees itself: the next run writes (0)" status_is 0
   check "the next run removes the killed run's temporary file" no_temporary site
@@ -103,7 +114,9 @@ check "-o and --rapport naming the same file: refused (2), nothing written" \
 lot extraire site -o -
 check "-o - is standard output" bash -c '[ '$status' -eq 0 ] && grep -q "^index.html;Accueil" out.txt'
 printf 'ancien' >vrai.csv; ln -s vrai.csv lien.csv
-if native; then
+if ! native; then
+  skip "-o through a link, into a FIFO, to /dev/stdout" "Unix links and FIFOs: the native program only"
+else
   lot extraire site -o lien.csv
   check "-o through a symbolic link: the link kept, its target replaced" \
     bash -c '[ -L lien.csv ] && grep -q "^index.html;Accueil" vrai.csv'
@@ -124,13 +137,16 @@ check "extraire removes the output temporary a killed run left, and no staged pa
 rm -f .zelvoria-00000000000000cc.tmp
 
 # --- extraire: a folder it cannot read is named, exit 1; a page under two names gives one row.
-if native && chmod 000 site/b && as_user extraire site -o -; then
+missing=$(as_user_missing)
+if [ -n "$missing" ]; then
+  skip "unreadable folder" "$missing"
+else
+  chmod 000 site/b
+  as_user extraire site -o -
   check "an unreadable folder is named with its path, exit 1" \
     bash -c '[ '$status' -eq 1 ] && grep -q "^site/b : dossier illisible : accès refusé" err.clean'
-else
-  echo "skip unreadable folder: needs root to run the program as another user"
+  chmod 755 site/b
 fi
-chmod 755 site/b
 lot appliquer t.csv --site site
 ln site/a/un.htm site/a/zz-meme.htm 2>/dev/null || ln -s un.htm site/a/zz-meme.htm
 lot extraire site -o deux-noms.csv
@@ -142,7 +158,9 @@ rm site/a/zz-meme.htm
 cp -r avant/. site/
 
 # A name no table cell can hold (an old Windows name copied as is, a line break): named, no row, exit 1.
-if native; then
+if ! native; then
+  skip "names no table cell can hold" "Unix file names of any bytes: the native program only"
+else
   page "site/$(printf 'Nouveaut\xe9s.htm')" Nouveau; page "site/$(printf 'a\nb.htm')" Ligne
   lot extraire site -o noms.csv
   check "a page name that is not UTF-8 is named and gives no row, exit 1" \

@@ -6,14 +6,7 @@
 # and after; the block is self-closed, a '<' in a value written &lt;, the titles
 # set; applying again, or applying what extraire reads, changes nothing.
 #   bash tests/lot/xhtml_test.sh PROGRAM [RUNNER]      (RUNNER: wine for the Windows exe)
-set -uo pipefail
-program=$(realpath "$1")
-tests=$(cd "$(dirname "$0")" && pwd)
-runner=${2:-}
-work=$(mktemp -d /tmp/zelvoria-xhtml-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-. "$tests/lib.sh"
+. "$(dirname "$0")/lib.sh" "$@"
 
 xhtml10='<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">'
 mkdir -p site/doc

@@ -18,6 +18,7 @@
 #include "html_scan.h"
 #include "page.h"
 #include "page_table.h"
+#include "sample_forms.h"
 #include "stamp.h"
 #include "text.h"
 
@@ -277,9 +278,7 @@ bool RowHolds(const PageForm& form, const BlockTag& tag, const std::string& raw)
     return set && EqualsIgnoringAsciiCase(TrimAsciiSpace(content), "no-cache");
 }
 
-bool SameForm(const PageForm& a, const PageForm& b) {
-    return RowCells("p.html", a) == RowCells("p.html", b);
-}
+bool SameForm(const PageForm& a, const PageForm& b) { return FormValues(a) == FormValues(b); }
 
 // The first column on which two forms differ, shown for a message.
 std::string FirstDifference(const PageForm& a, const PageForm& b) {

@@ -4,15 +4,12 @@
 
 #include <algorithm>
 
-#include <fstream>
-#include <iterator>
-#include <random>
-
 #include "csv.h"
 #include "page_table.h"
 #include "text_width.h"
 #include "site_edits.h"
 #include "site_model.h"
+#include "site_folder_test.h"
 
 namespace {
 
@@ -350,40 +347,17 @@ TEST(SiteModelTables, RowProblemsAreTheTablesChecks) {
 }
 
 // A small site in a fresh folder, removed at the end.
-class SiteModelFiles : public ::testing::Test {
+class SiteModelFiles : public SiteFolderTest {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("zelvoria-model-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root_ / "a");
+        SiteFolderTest::SetUp();
         Write("index.html", "<html><head>\n<title>Accueil</title>\n<meta name=\"robots\" content=\"noindex\">\n"
                             "</head><body>corps</body></html>\n");
         Write("a/un.htm", "<html><head>\n<title>Un</title>\n</head><body>corps</body></html>\n");
         Write("a/deux.htm", "<html><head>\n<meta charset=\"windows-1252\">\n<title>Deux</title>\n</head><body>corps"
                             "</body></html>\n");
         Write("casse.htm", "<html><head>\n<meta charset=\"shift_jis\">\n<title>x</title>\n</head></html>\n");
-        std::string error;
-        ASSERT_TRUE(OpenSiteFolder(root_.string(), site_, error)) << error;
-    }
-    void TearDown() override {
-        std::error_code code;
-        fs::remove_all(root_, code);
-    }
-    void Write(const std::string& page, const std::string& bytes) {
-        std::ofstream(root_ / page, std::ios::binary) << bytes;
-    }
-    std::string ReadFile(const std::string& page) const {
-        std::ifstream in(root_ / page, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // Every file of the site with its bytes: what must not change.
-    std::string Snapshot() const {
-        std::string all;
-        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            if (entry.is_regular_file()) {
-                all += entry.path().string() + "=" + ReadFile(fs::relative(entry.path(), root_).string()) + "\n";
-            }
-        }
-        return all;
+        OpenSite();
     }
     // The page's values completed so that a table takes them.
     PageForm Complete(std::size_t index, const std::string& title) const {
@@ -416,8 +390,6 @@ protected:
         ASSERT_TRUE(model_.Fill({model_.Find("index.html")}, FillColumn::Robots, robots));
     }
 
-    fs::path root_;
-    SiteFolder site_;
     SiteModel model_;
 };
 

@@ -3,10 +3,7 @@
 // each step, and when other runs or other people's files are about.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -14,15 +11,15 @@
 
 #include "site_apply.h"
 #include "site_read.h"
+#include "site_folder_test.h"
 
 namespace {
 
-// A fresh folder, removed with everything in it at the end of the test.
-class SiteTest : public ::testing::Test {
+// Three pages in a fresh folder and a table for them.
+class SiteTest : public SiteFolderTest {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("zelvoria-site-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root_ / "a");
+        SiteFolderTest::SetUp();
         for (const char* name : {"index.html", "a/un.htm", "a/deux.htm"}) {
             Write(name, "<html><head>\n<title>x</title>\n</head><body>corps</body></html>\n");
         }
@@ -30,34 +27,12 @@ protected:
                  "index.html;Accueil;http://www.a.fr;D;K\n"
                  "a/un.htm;Un;http://www.a.fr/un;D;K\n"
                  "a/deux.htm;Deux;http://www.a.fr/deux;D;K\n";
-        std::string error;
-        ASSERT_TRUE(OpenSiteFolder(root_.string(), site_, error)) << error;
-    }
-    void TearDown() override {
-        std::error_code code;
-        fs::remove_all(root_, code);
-    }
-    void Write(const std::string& page, const std::string& bytes) {
-        std::ofstream(root_ / page, std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& page) const {
-        std::ifstream in(root_ / page, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        OpenSite();
     }
     RowSource Rows() const {
         return [this](const std::function<void(const PageRow&)>& onRow) {
             ForEachPageRow(table_, TableUse::Pages, onRow, [](const TableMessage&, bool) {});
         };
-    }
-    // Every file of the site, as "name=bytes" lines: what must not change.
-    std::string Snapshot() const {
-        std::string all;
-        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            // The lock file of a job still held (Windows) is not the site's.
-            if (entry.path().filename() == ".zelvoria-verrou") continue;
-            if (entry.is_regular_file()) all += entry.path().string() + "=" + Read(fs::relative(entry.path(), root_).string()) + "\n";
-        }
-        return all;
     }
     // Begins a job on the site and plans the table, each new page staged in it as appliquer does.
     SitePlan Plan(SiteJob& job) {
@@ -73,9 +48,7 @@ protected:
         return plan;
     }
 
-    fs::path root_;
     std::string table_;
-    SiteFolder site_;
     std::unique_ptr<SiteJob> job_;
 };
 
@@ -84,7 +57,7 @@ TEST_F(SiteTest, WritesEveryPageThenNothingTheSecondTime) {
     const JobOutcome outcome = job_->Commit();
     EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(outcome.written, 3u);
-    EXPECT_NE(Read("a/un.htm").find("content=\"Un\""), std::string::npos);
+    EXPECT_NE(ReadFile("a/un.htm").find("content=\"Un\""), std::string::npos);
     const SitePlan again = PlanSite(site_, Rows(), 3, {});
     EXPECT_TRUE(again.writes.empty());
     EXPECT_EQ(again.unchanged, 3u);
@@ -104,9 +77,9 @@ TEST_F(SiteTest, APageChangedAfterPlanningStopsTheRunBeforeAnyRename) {
     const std::string after = Snapshot();
     EXPECT_EQ(after.find(".zelvoria-"), std::string::npos);
     for (const char* page : {"index.html", "a/un.htm", "a/deux.htm"}) {
-        EXPECT_EQ(Read(page).find("Zelvoria"), std::string::npos) << page;
+        EXPECT_EQ(ReadFile(page).find("Zelvoria"), std::string::npos) << page;
     }
-    EXPECT_NE(Read("a/deux.htm").find("edited by hand"), std::string::npos);
+    EXPECT_NE(ReadFile("a/deux.htm").find("edited by hand"), std::string::npos);
 }
 
 TEST_F(SiteTest, AStopBeforeTheFirstRenameLeavesEveryPageAsItWas) {
@@ -162,7 +135,7 @@ TEST_F(SiteTest, EveryStepThatFailsLeavesWhatItPromises) {
         ASSERT_LT(outcome.failures[0].row, pages.size());
         EXPECT_EQ(outcome.written, 2u);
         for (std::size_t row = 0; row < pages.size(); ++row) {
-            const bool old = Read(pages[row]).find("Zelvoria") == std::string::npos;
+            const bool old = ReadFile(pages[row]).find("Zelvoria") == std::string::npos;
             EXPECT_EQ(old, row == outcome.failures[0].row) << pages[row];
         }
         EXPECT_EQ(Snapshot().find(".zelvoria-"), std::string::npos);
@@ -217,7 +190,7 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     EXPECT_FALSE(busyOn(sibling));
     fs::remove_all(sibling);
     EXPECT_TRUE(job_->Commit().failures.empty());
-    EXPECT_EQ(Read(".zelvoria-notes.tmp"), "a user's own notes");
+    EXPECT_EQ(ReadFile(".zelvoria-notes.tmp"), "a user's own notes");
     job_.reset();
     EXPECT_FALSE(busyOn(root_ / "a"));
     EXPECT_FALSE(busyOn(root_));
@@ -227,8 +200,8 @@ TEST_F(SiteTest, APageWithTwoNamesShowsItsNewBlockUnderBoth) {
     fs::create_hard_link(root_ / "index.html", root_ / "accueil.html");
     Plan();
     EXPECT_TRUE(job_->Commit().failures.empty());
-    EXPECT_NE(Read("index.html").find("content=\"Accueil\""), std::string::npos);
-    EXPECT_EQ(Read("accueil.html"), Read("index.html"));
+    EXPECT_NE(ReadFile("index.html").find("content=\"Accueil\""), std::string::npos);
+    EXPECT_EQ(ReadFile("accueil.html"), ReadFile("index.html"));
     EXPECT_TRUE(fs::equivalent(root_ / "index.html", root_ / "accueil.html"));  // still one file
     EXPECT_EQ(Snapshot().find(".zelvoria-"), std::string::npos);
 }
