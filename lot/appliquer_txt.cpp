@@ -1,5 +1,6 @@
 // zelvoria-lot appliquer --txt: for each row, the text file the window saves, all files or none.
 #include <iostream>
+#include <map>
 #include <unordered_map>
 
 #include "commands.h"
@@ -86,13 +87,21 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
     bool ok = table->problems.empty();
     std::size_t refused = 0;
     std::unordered_map<fs::path::string_type, int> targets;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> files;
     // First every row is checked, then the files are written: a table with any problem writes none.
     table->Rows()([&](const PageRow& row) {
         std::string why;
         const std::optional<PagePlace> place = PlacePage(folder, TextFileOf(row.page), PlaceRule::MayBeNew, why);
         if (place) {
-            const auto [previous, added] = targets.emplace(place->resolved.native(), row.line);
-            if (!added) why = "m\xC3\xAAme fichier .txt que la ligne " + std::to_string(previous->second);
+            // One file under two names (a hard link) is one target too.
+            const bool exists = place->info.kind != FileKind::Missing;
+            const auto [previous, added] = targets.emplace(NameKey(place->resolved), row.line);
+            const auto [sameFile, fileAdded] =
+                exists ? files.emplace(std::make_pair(place->info.volume, place->info.index), row.line)
+                       : std::make_pair(files.end(), true);
+            if (!added || !fileAdded) {
+                why = "m\xC3\xAAme fichier .txt que la ligne " + std::to_string(!added ? previous->second : sameFile->second);
+            }
             if (why.empty()) why = TextFileProblem(*place, tableInfo);
         }
         std::vector<std::string> notes;

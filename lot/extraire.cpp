@@ -94,7 +94,8 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
         },
         events);
     flush();
-    written = table.Finish(error) && written;
+    // A table not written whole never takes the old one's place: its temporary goes with it.
+    written = written && table.Finish(error);
     if (!written) {
         Complain(output.value_or("sortie standard"), error.empty() ? "\xC3\xA9" "criture impossible" : error);
         return kProblems;

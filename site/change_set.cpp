@@ -4,17 +4,15 @@
 #include <set>
 #include <thread>
 
-bool ChangeSet::Stage(const fs::path& target, std::string_view bytes, const std::optional<FileInfo>& expected,
-                      std::string& error) {
-    fs::path temporary;
-    if (!WriteTemporaryBeside(target, bytes, false, temporary, error)) return false;
+bool ChangeSet::Stage(const fs::path& target, const fs::path& temporary, std::string_view bytes,
+                      const std::optional<FileInfo>& expected, std::string& error) {
+    if (!WriteTemporary(temporary, target, bytes, false, error)) return false;
     Staged staged{temporary.filename().native(), target.native()};
     if (expected) {
         staged.checked = true;
         staged.size = expected->size;
         staged.modified = expected->modified;
         staged.index = expected->index;
-        staged.inPlace = expected->links > 1;
     }
     staged_.push_back(std::move(staged));
     return true;
@@ -69,9 +67,7 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
         threads.emplace_back([&, worker]() {
             for (std::size_t i = worker; i < staged_.size(); i += workers) {
                 const fs::path temporary = staged_[i].Temporary();
-                const bool done = staged_[i].inPlace ? CopyOver(temporary, staged_[i].target, errors[i])
-                                                     : RenameOver(temporary, staged_[i].target, errors[i]);
-                if (!done) RemoveFile(temporary);
+                if (!RenameOver(temporary, staged_[i].target, errors[i])) RemoveFile(temporary);
             }
         });
     }
@@ -93,15 +89,3 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     return failures;
 }
 
-std::vector<fs::path> RemoveLeftoverTemporaries(const fs::path& folder) {
-    std::vector<fs::path> removed;
-    std::vector<FolderEntry> entries;
-    std::string error;
-    if (!ListFolder(folder.empty() ? fs::path(".") : folder, entries, error)) return removed;
-    for (const FolderEntry& entry : entries) {
-        if (entry.kind != EntryKind::File || !IsStagedTemporaryName(entry.name)) continue;
-        const fs::path path = folder / entry.name;
-        if (RemoveFile(path)) removed.push_back(path);
-    }
-    return removed;
-}

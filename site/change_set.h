@@ -18,13 +18,11 @@ public:
     // Removes whatever is still staged.
     ~ChangeSet() { Abort(); }
 
-    // Writes bytes into a temporary file beside target (a regular file or a new
-    // one, links already resolved). expected, when given, is what the target
-    // must still be just before it is replaced; a target with several names
-    // (hard links) is then written over in place, so that every name shows the
-    // new bytes. False with a French reason.
-    bool Stage(const fs::path& target, std::string_view bytes, const std::optional<FileInfo>& expected,
-               std::string& error);
+    // Writes bytes into the new file temporary, beside target (a regular file
+    // or a new one, links already resolved). expected, when given, is what the
+    // target must still be just before it is replaced. False with a French reason.
+    bool Stage(const fs::path& target, const fs::path& temporary, std::string_view bytes,
+               const std::optional<FileInfo>& expected, std::string& error);
 
     // A target that did not take its new name, and why.
     struct Failure {
@@ -54,7 +52,6 @@ private:
         fs::path::string_type temporaryName;  // in the target's folder
         fs::path::string_type target;
         bool checked = false;  // whether the target must still be as expected
-        bool inPlace = false;  // written over rather than replaced: the target has other names
         std::uint64_t size = 0;
         std::int64_t modified = 0;
         std::uint64_t index = 0;
@@ -63,8 +60,5 @@ private:
     std::vector<Staged> staged_;
 };
 
-// Removes the staged temporaries an ended run left in a folder; returns their
-// paths. Only a run holding the lock of a site around the folder may call it.
-std::vector<fs::path> RemoveLeftoverTemporaries(const fs::path& folder);
 
 #endif

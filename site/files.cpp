@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kStagedPrefix = ".zelvoria-";
 constexpr std::string_view kOutputPrefix = ".zelvoria-sortie-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::size_t kRandomDigits = 16;
 
 // The failures a test asked for: for each kind of call, the calls made so far and the one that fails.
@@ -68,6 +69,18 @@ fs::path RandomName(const fs::path& folder, std::string_view prefix) {
     name += digits;
     name += kTemporarySuffix;
     return folder / fs::u8path(name);
+}
+
+bool IsHex(std::string_view digits) {
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Whether name is prefix, the random digits and the suffix, exactly.
+bool IsTemporaryName(const std::string& name, std::string_view prefix) {
+    return name.size() == prefix.size() + kRandomDigits + kTemporarySuffix.size() &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0 &&
+           IsHex(std::string_view(name).substr(prefix.size(), kRandomDigits));
 }
 
 // The folder a path names for the system: "." for a bare name.
@@ -234,10 +247,8 @@ bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& erro
     return ok;
 }
 
-bool WriteTemporaryBeside(const fs::path& target, std::string_view bytes, bool flushNow, fs::path& temporary,
-                          std::string& error) {
-    temporary = RandomName(FolderOf(target), kStagedPrefix);
-    if (!target.has_parent_path()) temporary = temporary.filename();
+bool WriteTemporary(const fs::path& temporary, const fs::path& target, std::string_view bytes, bool flushNow,
+                    std::string& error) {
     sys::Handle handle = sys::kNoHandle;
     SystemFailure failure;
     if (!CreateFile(temporary, handle, failure)) {
@@ -253,27 +264,6 @@ bool WriteTemporaryBeside(const fs::path& target, std::string_view bytes, bool f
         sys::Remove(temporary, ignored);
     }
     return ok;
-}
-
-bool CopyOver(const fs::path& temporary, const fs::path& target, std::string& error) {
-    std::string bytes;
-    if (!ReadRegularFile(temporary, bytes, error)) return false;
-    sys::Handle handle = sys::kNoHandle;
-    SystemFailure failure;
-    if (!sys::OpenForWriting(target, handle, failure)) {
-        error = "remplacement impossible : " + ReasonOf(failure);
-        return false;
-    }
-    // Written over, then cut: the page never stands shorter than either version on the way.
-    const bool ok = WriteAll(handle, bytes, failure) && sys::Truncate(handle, bytes.size(), failure) &&
-                    FlushHandle(handle, failure);
-    sys::Close(handle);
-    if (!ok) {
-        error = "r\xC3\xA9\xC3\xA9" "criture en place interrompue : " + ReasonOf(failure);
-        return false;
-    }
-    sys::Remove(temporary, failure);
-    return true;
 }
 
 bool FlushFiles(const std::vector<fs::path>& files, std::string& error) {
@@ -321,16 +311,35 @@ bool CreateFolders(const fs::path& folder, std::string& error) {
     return false;
 }
 
-bool IsStagedTemporaryName(const fs::path& path) {
-    const std::string name = path.filename().u8string();
-    if (name.size() != kStagedPrefix.size() + kRandomDigits + kTemporarySuffix.size()) return false;
-    if (name.compare(0, kStagedPrefix.size(), kStagedPrefix) != 0) return false;
-    if (name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) != 0) {
-        return false;
+std::string NewRunId() { return RandomName(fs::path(), "").stem().u8string(); }
+
+fs::path StagedTemporaryName(std::string_view run, std::size_t number) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08lx", static_cast<unsigned long>(number & 0xFFFFFFFFu));
+    return fs::u8path(std::string(kStagedPrefix) + std::string(run) + "-" + digits + std::string(kTemporarySuffix));
+}
+
+bool IsStagedTemporaryOf(const fs::path& name, std::string_view run) {
+    const std::string text = name.u8string();
+    const std::string start = std::string(kStagedPrefix) + std::string(run) + "-";
+    return text.size() == start.size() + 8 + kTemporarySuffix.size() && text.compare(0, start.size(), start) == 0 &&
+           IsHex(std::string_view(text).substr(start.size(), 8)) &&
+           text.compare(text.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0;
+}
+
+fs::path JournalName(std::string_view run) {
+    return fs::u8path(std::string(kStagedPrefix) + std::string(run) + std::string(kJournalSuffix));
+}
+
+std::string RunOfJournal(const fs::path& name) {
+    const std::string text = name.u8string();
+    if (text.size() != kStagedPrefix.size() + kRandomDigits + kJournalSuffix.size() ||
+        text.compare(0, kStagedPrefix.size(), kStagedPrefix) != 0 ||
+        text.compare(text.size() - kJournalSuffix.size(), kJournalSuffix.size(), kJournalSuffix) != 0) {
+        return "";
     }
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kStagedPrefix.size()),
-                       name.end() - static_cast<std::ptrdiff_t>(kTemporarySuffix.size()),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    const std::string run = text.substr(kStagedPrefix.size(), kRandomDigits);
+    return IsHex(run) ? run : "";
 }
 
 FolderLock::~FolderLock() { Release(); }
@@ -342,9 +351,8 @@ bool FolderLock::Take(const fs::path& folder, bool& busy, std::string& error) {
     // Shared on every folder around the site, exclusive on the site: a run on
     // a folder inside or around it wants one of these the other way, and is refused.
     std::vector<fs::path> around;
-    for (fs::path parent = folder.parent_path(); !parent.empty(); parent = parent.parent_path()) {
-        around.push_back(parent);
-        if (parent == parent.parent_path()) break;
+    for (fs::path at = folder; at.has_relative_path() && !at.parent_path().empty(); at = at.parent_path()) {
+        around.push_back(at.parent_path());
     }
     sys::Handle handle = sys::kNoHandle;
     bool ok = !Injected(SystemCall::Lock, failure) && sys::LockFolder(folder, sys::LockMode::Exclusive, handle, failure);
@@ -363,8 +371,8 @@ bool FolderLock::Take(const fs::path& folder, bool& busy, std::string& error) {
     error = ReasonOf(failure);
     if (failure.error == SystemError::IsFolder) {
         error = "un dossier porte le nom du fichier de verrou (.zelvoria-verrou) : renommez-le";
-    } else if (failure.error == SystemError::AccessDenied || failure.error == SystemError::ReadOnlyDisk) {
-        error = "dossier en lecture seule (" + error + ")";
+    } else if (failure.error == SystemError::AccessDenied) {
+        error = "acc\xC3\xA8s refus\xC3\xA9 (dossier en lecture seule, ou que vous ne pouvez pas lire)";
     }
     return false;
 }
@@ -374,9 +382,13 @@ void FolderLock::Release() {
     handles_.clear();
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Close() {
     if (handle_ != sys::kNoHandle && !standardOutput_) sys::Close(handle_);
+    handle_ = sys::kNoHandle;
     if (!temporary_.empty()) RemoveFile(temporary_);
+    temporary_.clear();
 }
 
 bool OutputFile::Open(const fs::path& path, std::string& error) {
@@ -410,8 +422,7 @@ bool OutputFile::Open(const fs::path& path, std::string& error) {
     std::vector<FolderEntry> entries;
     if (sys::List(FolderOf(target_), entries, failure)) {
         for (const FolderEntry& entry : entries) {
-            const std::string name = entry.name.u8string();
-            if (entry.kind != EntryKind::File || name.rfind(kOutputPrefix, 0) != 0) continue;
+            if (entry.kind != EntryKind::File || !IsTemporaryName(entry.name.u8string(), kOutputPrefix)) continue;
             const fs::path other = FolderOf(target_) / entry.name;
             if (sys::LeftByEndedRun(other)) RemoveFile(other);
         }
@@ -425,6 +436,14 @@ bool OutputFile::Open(const fs::path& path, std::string& error) {
     sys::MarkAlive(handle_);
     if (info.kind == FileKind::Regular) sys::CopyPermissions(target_, handle_, temporary_, failure);
     return true;
+}
+
+bool OutputFile::Create(const fs::path& path, std::string& error) {
+    SystemFailure failure;
+    inPlace_ = true;
+    if (CreateFile(path, handle_, failure)) return true;
+    error = "cr\xC3\xA9" "ation du fichier impossible : " + ReasonOf(failure);
+    return false;
 }
 
 bool OutputFile::Append(std::string_view bytes, std::string& error) {

@@ -82,14 +82,10 @@ bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::
 // good (no wait on a FIFO). False with a French reason.
 bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& error);
 
-// Creates a new temporary file beside target (in its folder) holding bytes, with
-// target's permissions when it exists; flushed to disk now when flushNow.
-bool WriteTemporaryBeside(const fs::path& target, std::string_view bytes, bool flushNow, fs::path& temporary,
-                          std::string& error);
-
-// Writes the temporary's bytes over target in place, then removes the
-// temporary: for a file with several names, which a rename would split.
-bool CopyOver(const fs::path& temporary, const fs::path& target, std::string& error);
+// Creates the new file temporary (beside target, in its folder) holding
+// bytes, with target's permissions when it exists; flushed to disk now when flushNow.
+bool WriteTemporary(const fs::path& temporary, const fs::path& target, std::string_view bytes, bool flushNow,
+                    std::string& error);
 
 // Makes the bytes of these files durable: one flush per file system where the
 // system has one, else one per file (already done on Windows).
@@ -107,9 +103,17 @@ bool RemoveFile(const fs::path& path);
 // Creates a folder and its parents; false with a French reason.
 bool CreateFolders(const fs::path& folder, std::string& error);
 
-// Whether a file is a temporary a page was staged in: .zelvoria-<16 hex>.tmp
-// exactly. Only a run holding the lock of a site around it makes one.
-bool IsStagedTemporaryName(const fs::path& path);
+// The names of what a run leaves in a site while it writes, each carrying
+// the run's id (16 hex digits, new for each run): the new files it stages,
+// .zelvoria-<run>-<8 hex>.tmp, and its journal, .zelvoria-<run>.journal, in
+// the site's folder, which lists the folders it stages in. A later run knows
+// from the journal of an ended run exactly which files were that run's.
+std::string NewRunId();
+fs::path StagedTemporaryName(std::string_view run, std::size_t number);
+bool IsStagedTemporaryOf(const fs::path& name, std::string_view run);
+fs::path JournalName(std::string_view run);
+// The run whose journal this is, or empty when it is none.
+std::string RunOfJournal(const fs::path& name);
 
 // A folder held by this process alone until released: one run at a time on a
 // folder and on every folder inside it or around it. The system frees it when
@@ -140,9 +144,13 @@ public:
     ~OutputFile();
     // Opens the output ("-" is standard output); a link is written through. False with a reason.
     bool Open(const fs::path& path, std::string& error);
+    // Makes a new file (none may have its name), written in place as it goes: a run's journal.
+    bool Create(const fs::path& path, std::string& error);
     bool Append(std::string_view bytes, std::string& error);
     // Flushes and, for a regular file, renames the temporary over it; false with a reason (the file left as it was).
     bool Finish(std::string& error);
+    // Closes the output as it stands; a temporary not finished goes.
+    void Close();
 
 private:
     std::intptr_t handle_ = -1;

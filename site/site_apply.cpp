@@ -78,6 +78,11 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
         }
         if (onPage) onPage(planned);
     });
+    std::string shown;
+    std::string error;
+    if (job != nullptr && !plan.stopped && plan.stagingFailures.empty() && !job->StageOtherNames(site, shown, error)) {
+        plan.stagingFailures.push_back({shown, error});
+    }
     return plan;
 }
 

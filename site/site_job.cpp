@@ -1,8 +1,46 @@
 #include "site_job.h"
 
+#include <algorithm>
+
+namespace {
+
+// The folder a path's file is in, "." for a bare name.
+fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// Removes what the ended run whose journal this is staged, in the folders it
+// lists inside the site; then the journal. The removed files go in removed.
+void FinishEndedRun(const fs::path& root, const fs::path& journal, const std::string& run,
+                    std::vector<fs::path>& removed) {
+    std::string lines;
+    std::string error;
+    if (!ReadRegularFile(journal, lines, error)) return;
+    std::vector<FolderEntry> entries;
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos) end = lines.size();
+        const fs::path folder = PathFromUtf8(std::string_view(lines).substr(start, end - start));
+        start = end + 1;
+        // A journal holds only folders of its run's site: any other line is no run's.
+        if (NameKey(folder) != NameKey(root) && !InsideSite(SiteFolder{root, "", '/', root, {}}, folder)) continue;
+        if (!ListFolder(folder, entries, error)) continue;
+        for (const FolderEntry& entry : entries) {
+            if (entry.kind != EntryKind::File || !IsStagedTemporaryOf(entry.name, run)) continue;
+            if (RemoveFile(folder / entry.name)) removed.push_back(folder / entry.name);
+        }
+    }
+    RemoveFile(journal);
+}
+
+}  // namespace
+
 bool SiteJob::Begin(const SiteFolder& site, bool& busy, std::string& error) {
     held_ = lock_.Take(site.resolved, busy, error);
-    return held_;
+    if (!held_) return false;
+    root_ = site.resolved;
+    run_ = NewRunId();
+    journalPath_ = root_ / JournalName(run_);
+    Tidy(root_ / "x");
+    return true;
 }
 
 void SiteJob::Reserve(std::size_t count) {
@@ -11,11 +49,17 @@ void SiteJob::Reserve(std::size_t count) {
 }
 
 void SiteJob::Tidy(const fs::path& target) {
-    // The lock keeps out every other run that stages in this folder: a staged
-    // temporary found here was left by a run that ended before its commit.
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!held_ || !cleanedFolders_.insert(NameKey(folder)).second) return;
-    for (fs::path& removed : RemoveLeftoverTemporaries(folder)) leftovers_.push_back(std::move(removed));
+    // The lock keeps out every run on this folder and on any folder inside or
+    // around the site: a journal found in the site is an ended run's.
+    const fs::path folder = FolderOf(target);
+    if (!held_ || !tidiedFolders_.insert(NameKey(folder)).second) return;
+    std::vector<FolderEntry> entries;
+    std::string error;
+    if (!ListFolder(folder, entries, error)) return;
+    for (const FolderEntry& entry : entries) {
+        const std::string run = entry.kind == EntryKind::File ? RunOfJournal(entry.name) : std::string();
+        if (!run.empty() && run != run_) FinishEndedRun(root_, folder / entry.name, run, leftovers_);
+    }
 }
 
 bool SiteJob::Stage(std::size_t row, const fs::path& target, std::string_view bytes, const FileInfo* expected,
@@ -25,9 +69,48 @@ bool SiteJob::Stage(std::size_t row, const fs::path& target, std::string_view by
         return false;
     }
     Tidy(target);
+    const fs::path folder = FolderOf(target);
+    // The journal names the folder before anything is staged in it, so that a
+    // later run can finish what this one leaves if it is killed.
+    if (journalFolders_.insert(NameKey(folder)).second) {
+        if (journalFolders_.size() == 1 && !journal_.Create(journalPath_, error)) {
+            journalFolders_.clear();
+            error = "journal de l'ex\xC3\xA9" "cution : " + error;
+            return false;
+        }
+        if (!journal_.Append(Utf8FromPath(folder) + "\n", error)) {
+            error = "journal de l'ex\xC3\xA9" "cution : " + error;
+            return false;
+        }
+    }
     const std::optional<FileInfo> was = expected != nullptr ? std::optional<FileInfo>(*expected) : std::nullopt;
-    if (!changes_.Stage(target, bytes, was, error)) return false;
+    if (!changes_.Stage(target, folder / StagedTemporaryName(run_, stagedCount_++), bytes, was, error)) return false;
     rowOfStaged_.push_back(row);
+    if (expected != nullptr && expected->links > 1) linked_.push_back({row, *expected, target.native(), std::string(bytes)});
+    return true;
+}
+
+bool SiteJob::StageOtherNames(const SiteFolder& site, std::string& shown, std::string& error) {
+    if (linked_.empty()) return true;
+    std::set<fs::path::string_type> staged;
+    for (const LinkedPage& page : linked_) staged.insert(NameKey(page.target));
+    const std::vector<LinkedPage> linked = std::move(linked_);
+    linked_.clear();
+    for (const std::string& name : WalkSite(site).pages) {
+        std::string why;
+        const std::optional<PagePlace> place = PlacePage(site, name, PlaceRule::MustExist, why);
+        if (!place || place->info.links < 2 || staged.count(NameKey(place->resolved)) != 0) continue;
+        const auto same = std::find_if(linked.begin(), linked.end(), [&](const LinkedPage& page) {
+            return page.info.volume == place->info.volume && page.info.index == place->info.index;
+        });
+        if (same == linked.end()) continue;
+        staged.insert(NameKey(place->resolved));
+        if (!Stage(same->row, place->resolved, same->bytes, &place->info, error)) {
+            shown = ShownPath(site, name);
+            return false;
+        }
+    }
+    linked_.clear();  // the other names were staged as pages of their own
     return true;
 }
 
@@ -44,12 +127,23 @@ JobOutcome SiteJob::Commit(const std::function<bool()>& stopRequested) {
     }
     outcome.written = outcome.beforeRename ? 0 : count - failedFiles;
     rowOfStaged_.clear();
+    linked_.clear();
+    RemoveJournal();
     return outcome;
 }
 
 void SiteJob::Abort() {
     changes_.Abort();
     rowOfStaged_.clear();
+    linked_.clear();
+    RemoveJournal();
+}
+
+void SiteJob::RemoveJournal() {
+    if (journalFolders_.empty()) return;
+    journal_.Close();
+    RemoveFile(journalPath_);
+    journalFolders_.clear();
 }
 
 std::string SiteBusyMessage() {

@@ -33,7 +33,7 @@ public:
     SiteJob() = default;
     SiteJob(const SiteJob&) = delete;
     SiteJob& operator=(const SiteJob&) = delete;
-    // Removes whatever is still staged; the lock goes with the job.
+    // Removes whatever is still staged, then the journal; the lock goes with the job.
     ~SiteJob() { Abort(); }
 
     // Takes the folder for this run alone: no other run may write in it, nor
@@ -41,16 +41,24 @@ public:
     // another run holds it.
     bool Begin(const SiteFolder& site, bool& busy, std::string& error);
 
-    // Removes, once per folder, the staged temporaries an ended run left in
-    // the folder of target (see Leftovers): the lock keeps out every other run
-    // that stages there.
+    // Once per folder, finds the journals ended runs left in the folder of
+    // target and removes the files they staged (see Leftovers): the lock keeps
+    // out every run that could still own one.
     void Tidy(const fs::path& target);
 
     // Stages the row's new bytes beside target (placed in the folder, links
-    // followed), tidying its folder first. expected, when given, is what
-    // target was when it was read: it must be so still when the job commits.
+    // followed), tidying its folder first; the folder goes in the job's
+    // journal. expected, when given, is what target was when it was read: it
+    // must be so still when the job commits.
     bool Stage(std::size_t row, const fs::path& target, std::string_view bytes, const FileInfo* expected,
                std::string& error);
+
+    // A page with other names (hard links) gets the same new bytes under each
+    // of its names the site holds, each replaced by its own rename: every name
+    // shows the new block, and a name outside the site (a backup made of hard
+    // links) keeps the old page. Walks the site only when such a page was
+    // staged. False with the name (as messages show it) and the reason when one cannot be staged.
+    bool StageOtherNames(const SiteFolder& site, std::string& shown, std::string& error);
 
     // Puts every staged file in place (see ChangeSet::Commit); failures by row.
     // The job is spent; the lock stays until the job goes.
@@ -65,11 +73,27 @@ public:
     const std::vector<fs::path>& Leftovers() const { return leftovers_; }
 
 private:
+    // A staged page that has other names, waiting for StageOtherNames.
+    struct LinkedPage {
+        std::size_t row;
+        FileInfo info;
+        fs::path::string_type target;
+        std::string bytes;
+    };
+    void RemoveJournal();
+
     FolderLock lock_;
     bool held_ = false;
+    fs::path root_;
+    std::string run_;
+    OutputFile journal_;
+    fs::path journalPath_;
+    std::size_t stagedCount_ = 0;  // for the temporaries' names
     ChangeSet changes_;
     std::vector<std::size_t> rowOfStaged_;  // in the change set's order
-    std::set<fs::path::string_type> cleanedFolders_;
+    std::set<fs::path::string_type> tidiedFolders_;
+    std::set<fs::path::string_type> journalFolders_;
+    std::vector<LinkedPage> linked_;
     std::vector<fs::path> leftovers_;
 };
 

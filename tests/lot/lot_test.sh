@@ -227,9 +227,6 @@ else
     check "disk full: no temporary file left" bash -c '[ -z "$(ls -A plein | grep zelvoria)" ]'
     umount plein
   fi
-  printf 'x' >site/.zelvoria-0123456789abcdef.tmp
-  lot appliquer table.csv --site site
-  check "a temporary file of an interrupted run is removed" bash -c '[ ! -e site/.zelvoria-0123456789abcdef.tmp ]'
 fi
 
 finish

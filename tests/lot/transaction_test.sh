@@ -16,7 +16,11 @@ failing() {
 }
 page() { printf '<html><head>\n<title>%s</title>\n</head><body>%s</body></html>\n' "$2" "$2" >"$1"; }
 untouched() { diff -r "$1" "$2" >/dev/null || { echo "  $1 changed:"; diff -r "$1" "$2" | head; return 1; }; }
-no_temporary() { [ -z "$(find "$1" -name '.zelvoria-*' ! -name '.zelvoria-notes.tmp')" ] || { find "$1" -name '.zelvoria-*'; return 1; }; }
+# Nothing the program makes is left (the two user files named like ours stay).
+no_temporary() {
+  [ -z "$(find "$1" -name '.zelvoria-*' ! -name '.zelvoria-notes.tmp' ! -name '.zelvoria-0123456789abcdef.tmp')" ] ||
+    { find "$1" -name '.zelvoria-*'; return 1; }
+}
 all_new() { local p; for p in "$@"; do grep -q 'name="Title"' "$p" || { echo "  $p is old"; return 1; }; done; }
 # The path the program is given for a file of the test: as Windows names it under Wine.
 for_program() { if native; then echo "$work/$1"; else winepath -w "$work/$1" 2>/dev/null; fi; }
@@ -92,6 +96,27 @@ if wait_for attente; then
 fi
 kill "$first" 2>/dev/null; wait "$first" 2>/dev/null
 
+# --- A run killed once it has staged: its journal tells the next run which files were its own.
+fresh_site
+printf 'des notes' >site/.zelvoria-0123456789abcdef.tmp   # a user's file with a name like ours
+rm -f attente
+ZELVORIA_PANNES= ZELVORIA_ATTENTE=$(for_program attente) $runner "$failing" appliquer t.csv --site site >/dev/null 2>&1 &
+killed=$!
+if wait_for attente; then
+  kill -9 "$killed"; wait "$killed" 2>/dev/null
+  check "a killed run leaves its journal and its three staged pages" \
+    bash -c '[ $(find site -name ".zelvoria-*.journal" | wc -l) -eq 1 ] && [ $(find site -name ".zelvoria-*-*.tmp" | wc -l) -eq 3 ]'
+  lot extraire site -o table.csv
+  check "extraire leaves a killed run's files to the next run that writes" \
+    bash -c '[ $(find site -name ".zelvoria-*-*.tmp" | wc -l) -eq 3 ]'
+  printf 'page;titre;url;description;mots-cles\nindex.html;Accueil;http://www.a.fr;D;K\n' >accueil.csv
+  lot appliquer accueil.csv --site site
+  check "the next run removes every page the killed run staged, in folders its own table never names" \
+    bash -c '[ '$status' -eq 0 ] && [ $(grep -c "exécution interrompue, supprimé" err.clean) -eq 3 ] && '"$(declare -f no_temporary); no_temporary site"
+  check "a user's file named like a temporary is never removed" bash -c '[ "$(cat site/.zelvoria-0123456789abcdef.tmp)" = "des notes" ]'
+fi
+kill -9 "$killed" 2>/dev/null; wait "$killed" 2>/dev/null
+
 # --- --txt never replaces the table, a file it did not write, or a page through a link.
 fresh_site
 mkdir -p blocs
@@ -130,7 +155,13 @@ if ln site/index.html site/accueil.html 2>/dev/null; then
   lot appliquer t.csv --site site
   check "two names of one page: exit 0, both show the new block" \
     bash -c '[ '$status' -eq 0 ] && '"$(declare -f all_new); all_new site/index.html site/accueil.html"
-  check "two names of one page: still one file" bash -c '[ site/index.html -ef site/accueil.html ]'
+  check "two names of one page: each name replaced by its own file" bash -c '! [ site/index.html -ef site/accueil.html ]'
+  fresh_site
+  mkdir -p sauvegarde
+  ln site/index.html sauvegarde/index.html
+  lot appliquer t.csv --site site
+  check "a name outside the site (a backup made of hard links) keeps the old page" \
+    bash -c '[ '$status' -eq 0 ] && cmp -s sauvegarde/index.html avant/index.html'
 else
   skip "two names of one page" "this file system has no hard links"
 fi

@@ -48,7 +48,6 @@ if ! native; then
 elif ! command -v flock >/dev/null; then
   skip "locked site" "needs flock"
 else
-  printf 'x' >site/.zelvoria-00000000000000aa.tmp   # the first run's staged file
   # The holder says when it has the lock through a FIFO, opened here at both
   # ends so that neither side waits on opening it and the read can time out.
   mkfifo held
@@ -60,13 +59,11 @@ else
   lot appliquer t.csv --site site
   check "locked site: the second run is refused at once (2), saying why" \
     bash -c '[ '$status' -eq 2 ] && grep -q "zelvoria-lot ou Zelvoria Site écrit déjà dans ce dossier" err.clean'
-  check "locked site: the first run's temporary file is left alone" test -e site/.zelvoria-00000000000000aa.tmp
   check "locked site: no page written" bash -c 'diff -r -x ".zelvoria-*" site avant >/dev/null'
   kill "$holder"; wait "$holder" 2>/dev/null
   rm held
   lot appliquer t.csv --site site
   check "a killed run's lock frees itself: the next run writes (0)" status_is 0
-  check "the next run removes the killed run's temporary file" no_temporary site
   cp -r avant/. site/
 fi
 lot appliquer t.csv --site site

@@ -168,7 +168,10 @@ TEST_F(SiteTest, ALockOrAFolderListingRefusedIsSaid) {
 // temporaries an ended run left, never another run's, never a user's file.
 TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     Write(".zelvoria-notes.tmp", "a user's own notes");
-    Write("a/.zelvoria-0123456789abcdef.tmp", "left by a run that was killed");
+    Write("a/.zelvoria-0123456789abcdef.tmp", "a user's file, named like a temporary");
+    // What a run killed once it had staged leaves: its journal, naming the folders it staged in, and its files.
+    Write(".zelvoria-00000000000000aa.journal", site_.resolved.u8string() + "\n" + (site_.resolved / "a").u8string() + "\n");
+    Write("a/.zelvoria-00000000000000aa-00000000.tmp", "staged by the killed run");
     Plan();
     const auto busyOn = [](const fs::path& folder) {
         SiteFolder other;
@@ -184,13 +187,15 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     EXPECT_TRUE(busyOn(root_ / "a"));
     EXPECT_TRUE(busyOn(root_.parent_path()));
     ASSERT_EQ(job_->Leftovers().size(), 1u);
-    EXPECT_EQ(job_->Leftovers()[0].filename(), ".zelvoria-0123456789abcdef.tmp");
+    EXPECT_EQ(job_->Leftovers()[0].filename(), ".zelvoria-00000000000000aa-00000000.tmp");
     const fs::path sibling = root_.string() + "-voisin";  // beside the site, in the same folder
     fs::create_directories(sibling);
     EXPECT_FALSE(busyOn(sibling));
     fs::remove_all(sibling);
     EXPECT_TRUE(job_->Commit().failures.empty());
     EXPECT_EQ(ReadFile(".zelvoria-notes.tmp"), "a user's own notes");
+    EXPECT_EQ(ReadFile("a/.zelvoria-0123456789abcdef.tmp"), "a user's file, named like a temporary");
+    EXPECT_FALSE(fs::exists(root_ / ".zelvoria-00000000000000aa.journal"));
     job_.reset();
     EXPECT_FALSE(busyOn(root_ / "a"));
     EXPECT_FALSE(busyOn(root_));
@@ -198,11 +203,17 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
 
 TEST_F(SiteTest, APageWithTwoNamesShowsItsNewBlockUnderBoth) {
     fs::create_hard_link(root_ / "index.html", root_ / "accueil.html");
+    const fs::path backup = root_.string() + "-sauvegarde.html";  // another name, outside the site
+    fs::create_hard_link(root_ / "index.html", backup);
+    const std::string old = ReadFile("index.html");
     Plan();
-    EXPECT_TRUE(job_->Commit().failures.empty());
+    EXPECT_EQ(job_->Commit().written, 4u);  // the three rows, and the other name in the site
     EXPECT_NE(ReadFile("index.html").find("content=\"Accueil\""), std::string::npos);
     EXPECT_EQ(ReadFile("accueil.html"), ReadFile("index.html"));
-    EXPECT_TRUE(fs::equivalent(root_ / "index.html", root_ / "accueil.html"));  // still one file
+    std::ifstream kept(backup, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
+    kept.close();
+    fs::remove(backup);
     EXPECT_EQ(Snapshot().find(".zelvoria-"), std::string::npos);
 }
 
