@@ -140,6 +140,7 @@ std::string ReasonOf(const SystemFailure& failure) {
     case SystemError::NotFound: return "fichier ou dossier introuvable";
     case SystemError::AccessDenied: return "acc\xC3\xA8s refus\xC3\xA9";
     case SystemError::ReadOnlyDisk: return "disque en lecture seule";
+    case SystemError::ReadOnlyFolder: return "dossier en lecture seule : aucun fichier ne peut y \xC3\xAAtre cr\xC3\xA9\xC3\xA9";
     case SystemError::DiskFull: return "disque plein";
     case SystemError::QuotaReached: return "quota du disque atteint";
     case SystemError::Busy: return "fichier utilis\xC3\xA9 par un autre programme";
@@ -371,8 +372,6 @@ bool FolderLock::Take(const fs::path& folder, bool& busy, std::string& error) {
     error = ReasonOf(failure);
     if (failure.error == SystemError::IsFolder) {
         error = "un dossier porte le nom du fichier de verrou (.zelvoria-verrou) : renommez-le";
-    } else if (failure.error == SystemError::AccessDenied) {
-        error = "acc\xC3\xA8s refus\xC3\xA9 (dossier en lecture seule, ou que vous ne pouvez pas lire)";
     }
     return false;
 }

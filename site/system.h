@@ -19,6 +19,7 @@ enum class SystemError {
     NotFound,
     AccessDenied,
     ReadOnlyDisk,
+    ReadOnlyFolder,  // no file may be made in the folder
     DiskFull,
     QuotaReached,
     Busy,         // used by another program

@@ -434,6 +434,8 @@ bool LockFolder(const fs::path& folder, LockMode mode, Handle& handle, SystemFai
             } else if (code == ERROR_SHARING_VIOLATION ||
                        (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES)) {
                 failure = {SystemError::LockHeld, static_cast<long>(code)};  // held, or being deleted by its run
+            } else if (code == ERROR_ACCESS_DENIED) {
+                failure = {SystemError::ReadOnlyFolder, static_cast<long>(code)};  // no lock file, none can be made
             }
             Unlock(Ours(reinterpret_cast<HANDLE>(held)));
             return false;
