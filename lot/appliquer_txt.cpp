@@ -165,6 +165,8 @@ int ApplyAsText(const std::string& tableName, const std::string& folderName) {
     for (const WriteFailure& failure : NameFailures(folder, TextRows(*table), named)) Complain(failure.shown, failure.reason);
     if (!named.empty() && outcome.beforeRename) {
         PrintLine(std::cerr, "Rien n'a \xC3\xA9t\xC3\xA9 \xC3\xA9" "crit : aucun fichier n'a chang\xC3\xA9.");
+    } else if (!named.empty()) {
+        PrintLine(std::cerr, "Certains fichiers n'ont pas pu \xC3\xAAtre remplac\xC3\xA9s : relancez la commande pour finir.");
     }
     PrintSummary(outcome.written, unchanged, staged - outcome.written, false);
     return named.empty() ? kDone : kProblems;

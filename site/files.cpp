@@ -220,6 +220,8 @@ ResolveFailure ResolvePath(const fs::path& path, fs::path& resolved, std::string
 
 bool NeedsResolving(const fs::path& path) { return sys::MayBeLink(path); }
 
+bool IsLinkName(const fs::path& path) { return sys::IsLink(path); }
+
 fs::path::string_type NameKey(const fs::path& path) { return sys::FoldedName(path.native()); }
 
 bool SameName(const fs::path& a, const fs::path& b) { return NameKey(a) == NameKey(b); }

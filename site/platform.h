@@ -52,6 +52,8 @@ ResolveFailure ResolvePath(const fs::path& path, fs::path& resolved, std::string
 // Whether only ResolvePath can tell where this path leads: the last part is a
 // link (or may be one, where the system cannot say so cheaply), or is missing.
 bool NeedsResolving(const fs::path& path);
+// Whether the name itself is a link, wherever it leads (nowhere, for a dangling one).
+bool IsLinkName(const fs::path& path);
 
 // True when the system compares names without case (Windows).
 bool NamesIgnoreCase();

@@ -180,6 +180,11 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
             why = "page introuvable";
             return std::nullopt;
         }
+        // A new file there would replace the link rather than make what it names.
+        if (IsLinkName(place.path)) {
+            why = "lien vers un fichier absent";
+            return std::nullopt;
+        }
         if (const std::optional<fs::path> resolved = ResolvedFolder(site, FolderOfPage(page), why)) {
             place.resolved = *resolved / place.path.filename();
             break;

@@ -55,6 +55,8 @@ constexpr Handle kNoHandle = -1;
 bool Stat(const fs::path& path, FileInfo& info, SystemFailure& failure);
 // Whether the name itself is a link (or may be one, where only the final path tells).
 bool MayBeLink(const fs::path& path);
+// Whether the name itself is a link (a junction, a symbolic link), wherever it leads.
+bool IsLink(const fs::path& path);
 ResolveFailure Resolve(const fs::path& path, fs::path& resolved, SystemFailure& failure);
 bool List(const fs::path& folder, std::vector<FolderEntry>& entries, SystemFailure& failure);
 

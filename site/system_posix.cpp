@@ -103,6 +103,11 @@ bool MayBeLink(const fs::path& path) {
     return lstat(path.c_str(), &own) != 0 || S_ISLNK(own.st_mode);
 }
 
+bool IsLink(const fs::path& path) {
+    struct stat own {};
+    return lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+}
+
 ResolveFailure Resolve(const fs::path& path, fs::path& resolved, SystemFailure& failure) {
     char buffer[PATH_MAX];
     if (realpath(path.c_str(), buffer) != nullptr) {

@@ -218,6 +218,11 @@ bool MayBeLink(const fs::path&) {
     return true;  // a link shows as a plain file under some systems: only its final path tells
 }
 
+bool IsLink(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 ResolveFailure Resolve(const fs::path& path, fs::path& resolved, SystemFailure& failure) {
     if (IsReservedName(path)) {
         failure = {SystemError::NotRegular, 0};

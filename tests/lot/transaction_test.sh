@@ -142,6 +142,11 @@ if native; then
   check "--txt: a link to a page is never written through (exit 1, named)" \
     bash -c '[ '$status' -eq 1 ] && grep -q "a.txt : un lien mène à un fichier qui n.est pas un .txt" err.clean'
   check "--txt: the page behind the link is as it was" same_bytes liens/a.html a-avant.html
+  ln -s nulle-part.txt liens/b.txt
+  printf 'page;titre;url;description;mots-cles\nb.html;B;http://www.a.fr;D;K\n' >lien-brise.csv
+  lot appliquer lien-brise.csv --txt liens
+  check "--txt: a dangling link is neither replaced nor followed (exit 1, named)" \
+    bash -c '[ '$status' -eq 1 ] && grep -q "b.txt : lien vers un fichier absent" err.clean && [ -L liens/b.txt ] && [ ! -e liens/nulle-part.txt ]'
   lot appliquer t.csv --txt blocs2
   lot appliquer t.csv --txt blocs2
   check "--txt: its own files are replaced again (0)" status_is 0
