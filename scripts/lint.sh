@@ -42,7 +42,7 @@ pids=()
 names=()
 for file in core/*.cpp batch/*.cpp site/*.cpp lot/*.cpp shell/*.cpp site_window/*.cpp; do
   case "$file" in
-    site/platform_win32.cpp) build=(-p build/cross "${windows_args[@]}") ;;
+    site/system_win32.cpp) build=(-p build/cross "${windows_args[@]}") ;;
     core/*|batch/*|site/*|lot/*) build=(-p build/native) ;;
     *) build=(-p build/cross "${windows_args[@]}") ;;
   esac

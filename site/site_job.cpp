@@ -96,7 +96,8 @@ bool SiteJob::StageOtherNames(const SiteFolder& site, std::string& shown, std::s
     for (const LinkedPage& page : linked_) staged.insert(NameKey(page.target));
     const std::vector<LinkedPage> linked = std::move(linked_);
     linked_.clear();
-    for (const std::string& name : WalkSite(site).pages) {
+    const SiteWalk walk = WalkSite(site);
+    for (const std::string& name : walk.pages) {
         std::string why;
         const std::optional<PagePlace> place = PlacePage(site, name, PlaceRule::MustExist, why);
         if (!place || place->info.links < 2 || staged.count(NameKey(place->resolved)) != 0) continue;
