@@ -34,8 +34,9 @@ fresh_site() {
 }
 printf 'page;titre;url;description;mots-cles\nindex.html;Accueil;http://www.a.fr;D;K\na/un.htm;Un;http://www.a.fr/un;D;K\nb/deux.htm;Deux;http://www.a.fr/deux;D;K\n' >t.csv
 
-# --- Each step made to fail: before the first rename nothing changes; a failed rename names its page.
-for failures in creation:1 creation:3 ecriture:2 vidage:1; do
+# --- Each step made to fail (a full disk at each page): before the first rename nothing changes; a failed
+# rename names its page.
+for failures in creation:1 creation:2 creation:3 ecriture:1 ecriture:2 ecriture:3 vidage:1; do
   fresh_site
   failing appliquer t.csv --site site
   check "$failures: exit 1, the failure said in French" bash -c '[ '$status' -eq 1 ] && grep -q "Rien n.a été écrit" err.clean'

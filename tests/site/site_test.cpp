@@ -106,9 +106,11 @@ TEST_F(SiteTest, EveryStepThatFailsLeavesWhatItPromises) {
         bool onePageLeftOld;  // the failure comes once pages are being replaced
     };
     const Case cases[] = {
-        {SystemCall::Create, 1, false}, {SystemCall::Create, 3, false}, {SystemCall::Write, 1, false},
-        {SystemCall::Write, 2, false},  {SystemCall::Write, 3, false},  {SystemCall::Flush, 1, false},
-        {SystemCall::Rename, 1, true},  {SystemCall::Rename, 3, true},
+        // A full disk at each page, when its file is made and when it is written.
+        {SystemCall::Create, 1, false}, {SystemCall::Create, 2, false}, {SystemCall::Create, 3, false},
+        {SystemCall::Write, 1, false},  {SystemCall::Write, 2, false},  {SystemCall::Write, 3, false},
+        {SystemCall::Flush, 1, false},  {SystemCall::Rename, 1, true},  {SystemCall::Rename, 2, true},
+        {SystemCall::Rename, 3, true},
     };
     const std::string before = Snapshot();
     for (const Case& c : cases) {
