@@ -7,15 +7,26 @@ namespace {
 // The folder a path's file is in, "." for a bare name.
 fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
+// The first line of a run's journal, which tells it from a user's file of the same name.
+std::string JournalHeader(std::string_view run) { return "zelvoria journal " + std::string(run) + "\n"; }
+
+// A journal names folders: one longer than this is no journal (and is not read whole).
+constexpr std::uint64_t kLongestJournal = 64u << 20;
+
 // Removes what the ended run whose journal this is staged, in the folders it
 // lists inside the site; then the journal. The removed files go in removed.
 void FinishEndedRun(const fs::path& root, const fs::path& journal, const std::string& run,
                     std::vector<fs::path>& removed) {
+    // Only a file that begins as this program begins its journals is one: any other is a user's, and stays.
+    FileInfo info;
     std::string lines;
     std::string error;
-    if (!ReadRegularFile(journal, lines, error)) return;
+    if (!InspectFile(journal, info, error) || info.size > kLongestJournal || !ReadRegularFile(journal, lines, error) ||
+        lines.compare(0, JournalHeader(run).size(), JournalHeader(run)) != 0) {
+        return;
+    }
     std::vector<FolderEntry> entries;
-    for (std::size_t start = 0; start < lines.size();) {
+    for (std::size_t start = JournalHeader(run).size(); start < lines.size();) {
         std::size_t end = lines.find('\n', start);
         if (end == std::string::npos) end = lines.size();
         const fs::path folder = PathFromUtf8(std::string_view(lines).substr(start, end - start));
@@ -74,7 +85,12 @@ bool SiteJob::Stage(std::size_t row, const fs::path& target, std::string_view by
     // later run can finish what this one leaves if it is killed.
     if (journalFolders_.insert(NameKey(folder)).second) {
         if (journalFolders_.size() == 1 && !journal_.Create(journalPath_, error)) {
-            journalFolders_.clear();
+            journalFolders_.clear();  // nothing made: nothing to remove
+            error = "journal de l'ex\xC3\xA9" "cution : " + error;
+            return false;
+        }
+        if (journalFolders_.size() == 1 && !journal_.Append(JournalHeader(run_), error)) {
+            RemoveJournal();
             error = "journal de l'ex\xC3\xA9" "cution : " + error;
             return false;
         }

@@ -172,7 +172,9 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     Write(".zelvoria-notes.tmp", "a user's own notes");
     Write("a/.zelvoria-0123456789abcdef.tmp", "a user's file, named like a temporary");
     // What a run killed once it had staged leaves: its journal, naming the folders it staged in, and its files.
-    Write(".zelvoria-00000000000000aa.journal", site_.resolved.u8string() + "\n" + (site_.resolved / "a").u8string() + "\n");
+    Write(".zelvoria-00000000000000aa.journal", "zelvoria journal 00000000000000aa\n" + site_.resolved.u8string() +
+                                                    "\n" + (site_.resolved / "a").u8string() + "\n");
+    Write(".zelvoria-00000000000000bb.journal", "a user's file, named like a journal\n");
     Write("a/.zelvoria-00000000000000aa-00000000.tmp", "staged by the killed run");
     Plan();
     const auto busyOn = [](const fs::path& folder) {
@@ -198,6 +200,7 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     EXPECT_EQ(ReadFile(".zelvoria-notes.tmp"), "a user's own notes");
     EXPECT_EQ(ReadFile("a/.zelvoria-0123456789abcdef.tmp"), "a user's file, named like a temporary");
     EXPECT_FALSE(fs::exists(root_ / ".zelvoria-00000000000000aa.journal"));
+    EXPECT_EQ(ReadFile(".zelvoria-00000000000000bb.journal"), "a user's file, named like a journal\n");
     job_.reset();
     EXPECT_FALSE(busyOn(root_ / "a"));
     EXPECT_FALSE(busyOn(root_));
