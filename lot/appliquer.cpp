@@ -1,5 +1,6 @@
 // zelvoria-lot appliquer --site: each row's block written into its page, all pages or none.
 #include <iostream>
+#include <set>
 
 #include "commands.h"
 
@@ -92,6 +93,10 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     if (!failures.empty()) {
         PrintLine(std::cerr, "Certaines pages n'ont pas pu \xC3\xAAtre remplac\xC3\xA9" "es : relancez la commande pour finir.");
     }
-    PrintSummary(outcome.written, plan.unchanged, plan.writes.size() - outcome.written, false);
+    // Counted by row: a page's other names (hard links) are written with it.
+    std::set<std::size_t> failedRows;
+    for (const JobFailure& failure : outcome.failures) failedRows.insert(failure.row);
+    failedRows.erase(JobFailure::kWholeJob);
+    PrintSummary(plan.writes.size() - failedRows.size(), plan.unchanged, failedRows.size(), false);
     return failures.empty() ? kDone : kProblems;
 }

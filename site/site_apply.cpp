@@ -102,7 +102,10 @@ std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& 
     std::vector<WriteFailure> named;
     named.reserve(failures.size());
     for (const JobFailure& failure : failures) {
-        named.push_back({failure.row == JobFailure::kWholeJob ? site.shown : pageOfRow[failure.row], failure.reason});
+        named.push_back({!failure.shown.empty()                  ? failure.shown
+                         : failure.row == JobFailure::kWholeJob ? site.shown
+                                                                : pageOfRow[failure.row],
+                         failure.reason});
     }
     return named;
 }

@@ -144,15 +144,17 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
             {site.shown, !plan.blocked.empty() ? plan.blocked
                                                : "des pages sont refus\xC3\xA9" "es ou le plan est incomplet : "
                                                  "rien n'est \xC3\xA9" "crit"});
-        written.outcome.failures.push_back({JobFailure::kWholeJob, written.failures.back().reason});
+        written.outcome.failures.push_back({JobFailure::kWholeJob, written.failures.back().reason, {}});
         return written;
     }
     written.outcome = plan.job->Commit(events.stopRequested);
     plan.job.reset();
     const JobOutcome& outcome = written.outcome;
     for (const JobFailure& failure : outcome.failures) {
-        written.failures.push_back(
-            {failure.row < plan.rows.size() ? ShownPath(site, plan.rows[failure.row].page) : site.shown, failure.reason});
+        written.failures.push_back({!failure.shown.empty()            ? failure.shown
+                                    : failure.row < plan.rows.size() ? ShownPath(site, plan.rows[failure.row].page)
+                                                                     : site.shown,
+                                    failure.reason});
     }
     if (outcome.beforeRename) return written;
     // Every staged page holds its edit now, but those whose rename failed; those already right were not written.

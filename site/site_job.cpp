@@ -13,33 +13,55 @@ std::string JournalHeader(std::string_view run) { return "zelvoria journal " + s
 // A journal names folders: one longer than this is no journal (and is not read whole).
 constexpr std::uint64_t kLongestJournal = 64u << 20;
 
-// Removes what the ended run whose journal this is staged, in the folders it
-// lists inside the site; then the journal. The removed files go in removed.
+// Removes what the ended run whose journal this is staged, then the journal.
+// The journal's second line is that run's folder, and each folder it lists is
+// found again under the folder the journal is in now (the site may have moved
+// since); a folder that, links followed, is not that one inside the site is
+// no run's and is left alone. The removed files go in removed.
 void FinishEndedRun(const fs::path& root, const fs::path& journal, const std::string& run,
                     std::vector<fs::path>& removed) {
-    // Only a file that begins as this program begins its journals is one: any other is a user's, and stays.
+    // Only a regular file that begins as this program begins its journals is
+    // one: any other is a user's, and stays.
     FileInfo info;
     std::string lines;
     std::string error;
-    if (!InspectFile(journal, info, error) || info.size > kLongestJournal || !ReadRegularFile(journal, lines, error) ||
-        lines.compare(0, JournalHeader(run).size(), JournalHeader(run)) != 0) {
+    if (IsLinkName(journal) || !InspectFile(journal, info, error) || info.size > kLongestJournal ||
+        !ReadRegularFile(journal, lines, error) || lines.compare(0, JournalHeader(run).size(), JournalHeader(run)) != 0) {
         return;
     }
+    const SiteFolder site{root, "", '/', root, {}};
+    const fs::path here = FolderOf(journal);
+    fs::path runRoot;
+    bool everyFolderRead = true;
     std::vector<FolderEntry> entries;
     for (std::size_t start = JournalHeader(run).size(); start < lines.size();) {
         std::size_t end = lines.find('\n', start);
         if (end == std::string::npos) end = lines.size();
-        const fs::path folder = PathFromUtf8(std::string_view(lines).substr(start, end - start));
+        const fs::path listed = PathFromUtf8(std::string_view(lines).substr(start, end - start));
         start = end + 1;
-        // A journal holds only folders of its run's site: any other line is no run's.
-        if (NameKey(folder) != NameKey(root) && !InsideSite(SiteFolder{root, "", '/', root, {}}, folder)) continue;
-        if (!ListFolder(folder, entries, error)) continue;
+        if (runRoot.empty()) {
+            runRoot = listed;
+            continue;
+        }
+        const fs::path relative = listed.lexically_relative(runRoot);
+        if (relative.empty() || *relative.begin() == "..") continue;
+        const fs::path candidate = relative == "." ? here : (here / relative).lexically_normal();
+        fs::path folder;
+        if (ResolvePath(candidate, folder, error) != ResolveFailure::None || NameKey(folder) != NameKey(candidate) ||
+            (NameKey(folder) != NameKey(root) && !InsideSite(site, folder))) {
+            continue;
+        }
+        if (!ListFolder(folder, entries, error)) {
+            everyFolderRead = false;
+            continue;
+        }
         for (const FolderEntry& entry : entries) {
             if (entry.kind != EntryKind::File || !IsStagedTemporaryOf(entry.name, run)) continue;
             if (RemoveFile(folder / entry.name)) removed.push_back(folder / entry.name);
         }
     }
-    RemoveFile(journal);
+    // A folder that could not be read keeps the journal, for a later run to finish.
+    if (everyFolderRead) RemoveFile(journal);
 }
 
 }  // namespace
@@ -89,7 +111,7 @@ bool SiteJob::Stage(std::size_t row, const fs::path& target, std::string_view by
             error = "journal de l'ex\xC3\xA9" "cution : " + error;
             return false;
         }
-        if (journalFolders_.size() == 1 && !journal_.Append(JournalHeader(run_), error)) {
+        if (journalFolders_.size() == 1 && !journal_.Append(JournalHeader(run_) + Utf8FromPath(root_) + "\n", error)) {
             RemoveJournal();
             error = "journal de l'ex\xC3\xA9" "cution : " + error;
             return false;
@@ -113,6 +135,12 @@ bool SiteJob::StageOtherNames(const SiteFolder& site, std::string& shown, std::s
     const std::vector<LinkedPage> linked = std::move(linked_);
     linked_.clear();
     const SiteWalk walk = WalkSite(site);
+    // A folder the walk could not read may hold another name: nothing is written without it.
+    if (!walk.problems.empty()) {
+        shown = site.shown;
+        error = "autres noms d'une page (liens physiques) : " + walk.problems.front();
+        return false;
+    }
     for (const std::string& name : walk.pages) {
         std::string why;
         const std::optional<PagePlace> place = PlacePage(site, name, PlaceRule::MustExist, why);
@@ -126,6 +154,7 @@ bool SiteJob::StageOtherNames(const SiteFolder& site, std::string& shown, std::s
             shown = ShownPath(site, name);
             return false;
         }
+        otherNames_.emplace_back(changes_.Size() - 1, ShownPath(site, name));
     }
     linked_.clear();  // the other names were staged as pages of their own
     return true;
@@ -140,11 +169,20 @@ JobOutcome SiteJob::Commit(const std::function<bool()>& stopRequested) {
     for (const ChangeSet::Failure& failure : failures) {
         const bool oneFile = failure.index < rowOfStaged_.size();
         failedFiles += oneFile && !outcome.beforeRename ? 1 : 0;
-        outcome.failures.push_back({oneFile ? rowOfStaged_[failure.index] : JobFailure::kWholeJob, failure.reason});
+        outcome.failures.push_back({oneFile ? rowOfStaged_[failure.index] : JobFailure::kWholeJob, failure.reason, {}});
+        for (const auto& [index, name] : otherNames_) {
+            if (index != failure.index || outcome.beforeRename) continue;
+            // The page under its table's name is new now, and this name a file of its own: a run finishes it only
+            // from a row of its own.
+            outcome.failures.back().shown = name;
+            outcome.failures.back().reason += " : cet autre nom de la page garde l'ancienne version ; "
+                                              "ajoutez-le au tableau pour l'\xC3\xA9" "crire aussi";
+        }
     }
     outcome.written = outcome.beforeRename ? 0 : count - failedFiles;
     rowOfStaged_.clear();
     linked_.clear();
+    otherNames_.clear();
     RemoveJournal();
     return outcome;
 }
@@ -153,6 +191,7 @@ void SiteJob::Abort() {
     changes_.Abort();
     rowOfStaged_.clear();
     linked_.clear();
+    otherNames_.clear();
     RemoveJournal();
 }
 

@@ -19,6 +19,7 @@ struct JobFailure {
     static constexpr std::size_t kWholeJob = static_cast<std::size_t>(-1);
     std::size_t row = kWholeJob;  // the row whose file it is; kWholeJob when it concerns them all
     std::string reason;
+    std::string shown;            // set for another name of the row's page (a hard link), as messages name it
 };
 
 struct JobOutcome {
@@ -94,6 +95,7 @@ private:
     std::set<fs::path::string_type> tidiedFolders_;
     std::set<fs::path::string_type> journalFolders_;
     std::vector<LinkedPage> linked_;
+    std::vector<std::pair<std::size_t, std::string>> otherNames_;  // staged index, the name as messages show it
     std::vector<fs::path> leftovers_;
 };
 

@@ -172,8 +172,10 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     Write(".zelvoria-notes.tmp", "a user's own notes");
     Write("a/.zelvoria-0123456789abcdef.tmp", "a user's file, named like a temporary");
     // What a run killed once it had staged leaves: its journal, naming the folders it staged in, and its files.
+    // Its second line is the run's site, the folders follow.
     Write(".zelvoria-00000000000000aa.journal", "zelvoria journal 00000000000000aa\n" + site_.resolved.u8string() +
-                                                    "\n" + (site_.resolved / "a").u8string() + "\n");
+                                                    "\n" + (site_.resolved / "a").u8string() + "\n" +
+                                                    (site_.resolved / ".." / "dehors").u8string() + "\n");
     Write(".zelvoria-00000000000000bb.journal", "a user's file, named like a journal\n");
     Write("a/.zelvoria-00000000000000aa-00000000.tmp", "staged by the killed run");
     Plan();
