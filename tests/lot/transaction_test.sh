@@ -117,6 +117,20 @@ if wait_for attente; then
   check "a user's file named like a temporary is never removed" bash -c '[ "$(cat site/.zelvoria-0123456789abcdef.tmp)" = "des notes" ]'
 fi
 kill -9 "$killed" 2>/dev/null; wait "$killed" 2>/dev/null
+# Killed, then the site moved: its journal still finds its files under the new name.
+fresh_site
+rm -f attente
+ZELVORIA_PANNES= ZELVORIA_ATTENTE=$(for_program attente) $runner "$failing" appliquer t.csv --site site >/dev/null 2>&1 &
+killed=$!
+if wait_for attente; then
+  kill -9 "$killed"; wait "$killed" 2>/dev/null
+  rm -rf site-deplace; mv site site-deplace
+  lot appliquer accueil.csv --site site-deplace
+  check "a killed run's files are found again once its site has moved" \
+    bash -c '[ '$status' -eq 0 ] && '"$(declare -f no_temporary); no_temporary site-deplace"
+  rm -rf site-deplace
+fi
+kill -9 "$killed" 2>/dev/null; wait "$killed" 2>/dev/null
 
 # --- --txt never replaces the table, a file it did not write, or a page through a link.
 fresh_site
@@ -162,6 +176,7 @@ if ln site/index.html site/accueil.html 2>/dev/null; then
   check "two names of one page: exit 0, both show the new block" \
     bash -c '[ '$status' -eq 0 ] && '"$(declare -f all_new); all_new site/index.html site/accueil.html"
   check "two names of one page: each name replaced by its own file" bash -c '! [ site/index.html -ef site/accueil.html ]'
+  check "two names of one page: the summary counts the rows" has err.clean "3 pages écrites, 0 inchangée, 0 refusée."
   fresh_site
   mkdir -p sauvegarde
   ln site/index.html sauvegarde/index.html

@@ -173,9 +173,13 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     Write("a/.zelvoria-0123456789abcdef.tmp", "a user's file, named like a temporary");
     // What a run killed once it had staged leaves: its journal, naming the folders it staged in, and its files.
     // Its second line is the run's site, the folders follow.
+    // A line leading out of the site (forged, or by "..") is no folder of the run's: what is there stays.
+    const fs::path outside = root_.string() + "-dehors";
+    fs::create_directories(outside);
+    std::ofstream(outside / ".zelvoria-00000000000000aa-00000001.tmp") << "someone else's";
     Write(".zelvoria-00000000000000aa.journal", "zelvoria journal 00000000000000aa\n" + site_.resolved.u8string() +
                                                     "\n" + (site_.resolved / "a").u8string() + "\n" +
-                                                    (site_.resolved / ".." / "dehors").u8string() + "\n");
+                                                    (site_.resolved / ".." / outside.filename()).u8string() + "\n");
     Write(".zelvoria-00000000000000bb.journal", "a user's file, named like a journal\n");
     Write("a/.zelvoria-00000000000000aa-00000000.tmp", "staged by the killed run");
     Plan();
@@ -203,9 +207,33 @@ TEST_F(SiteTest, RunsOnFoldersInsideOneAnotherExcludeEachOther) {
     EXPECT_EQ(ReadFile("a/.zelvoria-0123456789abcdef.tmp"), "a user's file, named like a temporary");
     EXPECT_FALSE(fs::exists(root_ / ".zelvoria-00000000000000aa.journal"));
     EXPECT_EQ(ReadFile(".zelvoria-00000000000000bb.journal"), "a user's file, named like a journal\n");
+    EXPECT_TRUE(fs::exists(outside / ".zelvoria-00000000000000aa-00000001.tmp"));
+    fs::remove_all(outside);
     job_.reset();
     EXPECT_FALSE(busyOn(root_ / "a"));
     EXPECT_FALSE(busyOn(root_));
+}
+
+TEST_F(SiteTest, AJournalWhoseFolderCannotBeReadIsKeptForALaterRun) {
+    const std::string journal = "zelvoria journal 00000000000000aa\n" + site_.resolved.u8string() + "\n" +
+                                (site_.resolved / "a").u8string() + "\n";
+    Write(".zelvoria-00000000000000aa.journal", journal);
+    Write("a/.zelvoria-00000000000000aa-00000000.tmp", "staged by the killed run");
+    InjectFailure(SystemCall::ListFolder, 2);  // the site's folder, then a/, the folder the journal lists
+    {
+        SiteJob job;
+        bool busy = false;
+        std::string error;
+        ASSERT_TRUE(job.Begin(site_, busy, error)) << error;
+    }
+    ClearInjectedFailures();
+    EXPECT_EQ(ReadFile(".zelvoria-00000000000000aa.journal"), journal);
+    SiteJob later;
+    bool busy = false;
+    std::string error;
+    ASSERT_TRUE(later.Begin(site_, busy, error)) << error;
+    EXPECT_EQ(later.Leftovers().size(), 1u);
+    EXPECT_FALSE(fs::exists(root_ / ".zelvoria-00000000000000aa.journal"));
 }
 
 TEST_F(SiteTest, APageWithTwoNamesShowsItsNewBlockUnderBoth) {
