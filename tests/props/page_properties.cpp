@@ -512,7 +512,7 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
     }
 }
 
-void CheckValuesReadBack(const std::string& where, const PageForm& form, const ParsedPage& after,
+void CheckValuesReadBack(const std::string& where, const PageForm& form, const ParsedPage& after, bool xhtml,
                          PropertyReport& report) {
     for (const BlockTag& tag : kBlockTags) {
         const std::optional<std::string> expected = BlockContent(form, tag);
@@ -531,9 +531,12 @@ void CheckValuesReadBack(const std::string& where, const PageForm& form, const P
                      Guillemets(ShownText(*expected)) + (seen.empty() ? std::string() : "; it reads" + seen));
         }
     }
+    // In XHTML a CDATA section's text is taken as it stands, references
+    // included, which only an XML reader reads so (CheckXhtml has libxml2 read it).
+    const bool readByXml = xhtml && after.title.find("<![CDATA[") != std::string::npos;
     if (!after.hasTitle) {
         Fail(report, kValuesReadBack, where, "gumbo finds no title element in the head");
-    } else if (CollapseWhitespace(ControlsAsSpaces(WithoutCdataMarks(after.title))) !=
+    } else if (!readByXml && CollapseWhitespace(ControlsAsSpaces(WithoutCdataMarks(after.title))) !=
                CollapseWhitespace(form.title)) {
         Fail(report, kValuesReadBack, where,
              "gumbo reads the title " + Guillemets(ShownText(after.title)) + " where the row gives " +
@@ -778,7 +781,7 @@ void CheckPage(const std::string& where, std::string_view page, RowSet set, Prop
         if (!unclosedWarned) CheckOnlyAllowedBytes(at, page, facts, stamped, before, after, report);
         // A row that changes nothing leaves the page as it is, whatever its tags say.
         const bool gumboReliable = GumboReadsAsBrowsers(page);
-        if (result.outcome != StampOutcome::Unchanged && gumboReliable) CheckValuesReadBack(at, form, after, report);
+        if (result.outcome != StampOutcome::Unchanged && gumboReliable) CheckValuesReadBack(at, form, after, facts.xhtml, report);
         CheckXhtml(at, page, stamped, report);
         if (gumboReliable) CheckNothingLost(at, before, after, form, extracted.form, report);
         if (gumboReliable) CheckAuditSeesClosed(at + " (stamped)", stamped, after, report);
