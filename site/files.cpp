@@ -83,11 +83,6 @@ bool IsTemporaryName(const std::string& name, std::string_view prefix) {
            IsHex(std::string_view(name).substr(prefix.size(), kRandomDigits));
 }
 
-// The folder a path names for the system: "." for a bare name.
-fs::path FolderOf(const fs::path& path) {
-    const fs::path parent = path.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
-}
 
 bool WriteAll(sys::Handle handle, std::string_view bytes, SystemFailure& failure) {
     for (std::size_t done = 0; done < bytes.size();) {
@@ -133,6 +128,11 @@ bool ReadAll(sys::Handle handle, std::uint64_t size, std::string& bytes, SystemF
 }
 
 }  // namespace
+
+fs::path FolderOf(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
 
 std::string ReasonOf(const SystemFailure& failure) {
     switch (failure.error) {

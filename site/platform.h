@@ -12,6 +12,9 @@
 
 namespace fs = std::filesystem;
 
+// The folder a file's path names for the system: "." for a bare name.
+fs::path FolderOf(const fs::path& path);
+
 // A path from UTF-8 text, and back: text becomes a path only at the edges.
 fs::path PathFromUtf8(std::string_view text);
 std::string Utf8FromPath(const fs::path& path);

@@ -4,9 +4,6 @@
 
 namespace {
 
-// The folder a path's file is in, "." for a bare name.
-fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
-
 // The first line of a run's journal, which tells it from a user's file of the same name.
 std::string JournalHeader(std::string_view run) { return "zelvoria journal " + std::string(run) + "\n"; }
 
