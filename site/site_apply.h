@@ -18,10 +18,12 @@
 // table is read again each time, so that no row is held.
 using RowSource = std::function<void(const std::function<void(const PageRow&)>&)>;
 
-// What the caller is told as the work goes; every member may be left empty.
+// What the caller is told as the work goes, every member of which may be left
+// empty, and how many threads read the pages.
 struct SiteEvents {
     std::function<void(std::size_t done, std::size_t total)> progress;
     std::function<bool()> stopRequested;  // checked between pages, and last just before the first rename
+    unsigned threads = 0;                 // pages read at once; 0: one per core (see ordered_work.h)
 };
 
 // What the plan decided for one page of the table.
