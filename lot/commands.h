@@ -15,9 +15,10 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
                  const std::vector<std::string>& excluded, unsigned threads);
 int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial, unsigned threads);
 int ApplyAsText(const std::string& tableName, const std::string& folderName);
+// everyPage: the audit names every page of each finding (--tout), not the first ones alone.
 int ExtractCommand(const std::string& siteName, const std::optional<std::string>& output,
                    const std::optional<std::string>& report, Encoding reportEncoding,
-                   const std::vector<std::string>& excluded, unsigned threads);
+                   const std::vector<std::string>& excluded, bool everyPage, unsigned threads);
 
 // Plans the table's pages on the site with threads threads, printing each problem
 // (and, when asked, what would happen to each page); audit, when given, receives

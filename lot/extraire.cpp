@@ -28,7 +28,7 @@ bool WriteOutput(const OutputName& output, std::string_view bytes) {
 
 int ExtractCommand(const std::string& siteName, const std::optional<std::string>& output,
                    const std::optional<std::string>& report, Encoding reportEncoding,
-                   const std::vector<std::string>& excluded, unsigned threads) {
+                   const std::vector<std::string>& excluded, bool everyPage, unsigned threads) {
     SiteFolder site;
     if (!OpenSiteOrComplain(siteName, site)) return kUsage;
     std::vector<OutputName> outputs;
@@ -105,6 +105,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     for (const std::string& note : otherNames) PrintLine(std::cerr, "note : " + note);
     AuditOptions options;
     options.skipped = walk.skipped;
+    if (!everyPage) options.pagesNamed = 10;
     if (report && !outputs.back().resolved.empty()) {
         options.linkPrefix = ReportLinkPrefix(site, outputs.back().resolved.parent_path());
     }

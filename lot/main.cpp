@@ -23,9 +23,10 @@ const char kHelp[] =
     "  zelvoria-lot appliquer TABLEAU.csv --site DOSSIER [--essai] [--fils N]\n"
     "      \xC3\x89" "crit le bloc de chaque ligne dans la t\xC3\xAAte de la page DOSSIER/<page>.\n"
     "      --essai : n'\xC3\xA9" "crit rien, dit pour chaque page ce qui serait fait.\n"
-    "  zelvoria-lot extraire DOSSIER [-o TABLEAU.csv] [--rapport AUDIT.html] [--rapport-encodage utf-8|windows-1252] [--exclure MOTIF]... [--fils N]\n"
+    "  zelvoria-lot extraire DOSSIER [-o TABLEAU.csv] [--rapport AUDIT.html] [--rapport-encodage utf-8|windows-1252] [--exclure MOTIF]... [--tout] [--fils N]\n"
     "      Relit chaque page .htm/.html du site et \xC3\xA9" "crit le tableau que lit appliquer (sortie standard\n"
     "      sans -o), puis l'audit du site (sur la sortie d'erreur ; avec --rapport, en page HTML).\n"
+    "      L'audit nomme les dix premi\xC3\xA8res pages de chaque constat ; --tout les nomme toutes.\n"
     "  zelvoria-lot appliquer TABLEAU.csv --txt DOSSIER\n"
     "      \xC3\x89" "crit pour chaque ligne DOSSIER/<page>.txt, octet pour octet le fichier qu'enregistre la fen\xC3\xAAtre.\n"
     "\n"
@@ -133,6 +134,8 @@ int Run(const std::vector<std::string>& arguments) {
     extract->add_option("--rapport-encodage", reportEncoding);
     extract->add_option("--exclure", excluded);
     extract->add_option("--fils", threadsText);
+    bool everyPage = false;
+    extract->add_flag("--tout", everyPage);
     for (CLI::App* command : {check, apply, extract}) command->fallthrough();
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
@@ -170,7 +173,7 @@ int Run(const std::vector<std::string>& arguments) {
             PrintText(std::cerr, "zelvoria-lot : --rapport-encodage vaut utf-8 ou windows-1252\n");
             return kUsage;
         }
-        return ExtractCommand(extractSite, output, report, *encoding, excluded, *threads);
+        return ExtractCommand(extractSite, output, report, *encoding, excluded, everyPage, *threads);
     }
     if (apply->parsed()) {
         if (textFolder) {
