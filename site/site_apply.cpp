@@ -29,7 +29,7 @@ bool ReadPage(const PagePlace& place, std::string& bytes, std::string& why) {
 
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
                   const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events,
-                  SiteJob* job) {
+                  SiteJob* job, const RowOnPage& rowOnPage) {
     SitePlan plan;
     plan.writes.reserve(rowCount);
     if (job != nullptr) job->Reserve(rowCount);
@@ -53,11 +53,12 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
         }
         if (place && job != nullptr) job->Tidy(place->resolved);
         if (place && why.empty()) ReadPage(*place, bytes, why);
-        if (why.empty()) {
-            planned.result = StampPage(bytes, row.form);
-        } else {
+        if (why.empty() && rowOnPage) planned.values = rowOnPage(row, bytes, planned.result.problems);
+        if (!why.empty()) {
             planned.result.problems.push_back(why);
-        }
+        } else if (!rowOnPage || planned.values) {
+            planned.result = StampPage(bytes, planned.Values());
+        }  // else refused with the reasons rowOnPage gave
         switch (planned.result.outcome) {
         case StampOutcome::Refused:
             ++plan.refused;

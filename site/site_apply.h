@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "page_table.h"
@@ -26,11 +27,19 @@ struct SiteEvents {
     unsigned threads = 0;                 // pages read at once; 0: one per core (see ordered_work.h)
 };
 
+// The values a row writes on its page as the page is now, or nothing with the reasons the page is refused
+// (for example a value the row changes that the page's own changed too). It may run on any thread for
+// any page: it touches nothing shared.
+using RowOnPage = std::function<std::optional<PageForm>(const PageRow& row, std::string_view page,
+                                                        std::vector<std::string>& problems)>;
+
 // What the plan decided for one page of the table.
 struct PagePlanned {
     const PageRow* row = nullptr;
     std::string shown;          // the page as messages name it
     StampResult result;         // outcome, problems, tags taken over; the new bytes, only while onPage runs
+    std::optional<PageForm> values;  // what the page was stamped with, when RowOnPage gave it
+    const PageForm& Values() const { return values ? *values : row->form; }
 };
 
 // A page that could not be written, and why (French).
@@ -51,10 +60,11 @@ struct SitePlan {
 // onPage what would happen to it. Nothing is written, unless job is given:
 // then each new page goes at once into the job (staged beside its page), so
 // that each page is read and stamped once; the caller commits or aborts it.
-// Staging stops at the first failure.
+// Staging stops at the first failure. rowOnPage, when given, says what each
+// row writes on its page as read now; else the row's values are written.
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
                   const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events = {},
-                  SiteJob* job = nullptr);
+                  SiteJob* job = nullptr, const RowOnPage& rowOnPage = {});
 
 // The job's failures, each named as the table names its page (a failure of
 // the whole job by the site's name). Failures are few: the table is read

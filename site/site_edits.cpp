@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "extract.h"
+#include "form_fields.h"
 #include "page_table.h"
+#include "text.h"
 #include "site_read.h"
 
 namespace {
@@ -44,6 +47,32 @@ SiteEvents Watched(const SiteEvents& events, bool& stopped) {
     return watched;
 }
 
+// Sets to's value of a table column (its place in TableColumns(): the page, the texts, then the choices) from from.
+void CopyColumn(std::size_t column, const PageForm& from, PageForm& to) {
+    if (column >= 1 && column <= kFormTextFieldCount) {
+        std::string PageForm::*const member = kFormTextFields[column - 1].member;
+        to.*member = from.*member;
+        return;
+    }
+    switch (column - kFormTextFieldCount) {
+    case 1:
+        to.robots = from.robots;
+        break;
+    case 2:
+        to.language = from.language;
+        break;
+    case 3:
+        to.noCache = from.noCache;
+        break;
+    default:
+        to.noCacheNoHistory = from.noCacheNoHistory;
+        break;
+    }
+}
+
+// A value as a message quotes it.
+std::string Quoted(const std::string& value) { return value.empty() ? std::string("vide") : Guillemets(value); }
+
 // The rows handed to the site library, each time in the same order.
 RowSource RowsOf(const std::vector<PageRow>& rows) {
     return [&rows](const std::function<void(const PageRow&)>& onRow) {
@@ -52,6 +81,38 @@ RowSource RowsOf(const std::vector<PageRow>& rows) {
 }
 
 }  // namespace
+
+std::optional<PageForm> EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
+                                      std::vector<std::string>& conflicts) {
+    const std::vector<std::string> readCells = RowCells(std::string(), read);
+    const std::vector<std::string> editedCells = RowCells(std::string(), edited);
+    const std::vector<std::string> nowCells = RowCells(std::string(), now);
+    const std::vector<std::string_view> columns = TableColumns();
+    PageForm merged = now;
+    const std::size_t before = conflicts.size();
+    for (std::size_t column = 1; column < columns.size(); ++column) {
+        if (editedCells[column] == readCells[column]) continue;
+        if (nowCells[column] != readCells[column] && nowCells[column] != editedCells[column]) {
+            conflicts.push_back(std::string(columns[column]) + " : " + Quoted(editedCells[column]) + " ici, mais " +
+                                Quoted(nowCells[column]) + " sur le disque depuis la lecture");
+            continue;
+        }
+        CopyColumn(column, edited, merged);
+    }
+    if (conflicts.size() != before) return std::nullopt;
+    return merged;
+}
+
+std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b) {
+    const std::vector<std::string> aCells = RowCells(std::string(), a);
+    const std::vector<std::string> bCells = RowCells(std::string(), b);
+    const std::vector<std::string_view> columns = TableColumns();
+    std::vector<std::string> differ;
+    for (std::size_t column = 1; column < columns.size(); ++column) {
+        if (aCells[column] != bCells[column]) differ.emplace_back(columns[column]);
+    }
+    return differ;
+}
 
 SiteReading ReadSiteForModel(const SiteFolder& site, const std::vector<std::string>& excluded,
                              const SiteEvents& events) {
@@ -76,6 +137,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
     EditsPlan plan;
     plan.pages.reserve(edits.size());
     std::vector<std::size_t> pageOfRow;  // for each row, its entry in plan.pages
+    std::vector<PageForm> readOfRow;     // for each row, its page's values as read
     for (PageEdit& edit : edits) {
         PlannedEdit planned;
         planned.index = edit.index;
@@ -84,6 +146,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
         planned.result.problems = RowProblems(edit.page, edit.form);
         if (planned.result.problems.empty()) {
             pageOfRow.push_back(plan.pages.size());
+            readOfRow.push_back(std::move(edit.read));
             plan.rows.push_back({static_cast<int>(edit.index + 2), std::move(edit.page), std::move(edit.form)});
         } else {
             ++plan.refused;
@@ -99,6 +162,19 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
         plan.blocked = busy ? SiteBusyMessage() : "verrouillage du dossier impossible : " + error;
         plan.job.reset();
     }
+    // The page as it is now takes only what the user changed: another program's edit since the reading stays.
+    const RowOnPage onPageNow = [&plan, &readOfRow](const PageRow& row, std::string_view bytes,
+                                                    std::vector<std::string>& problems) -> std::optional<PageForm> {
+        const ExtractedPage now = ExtractPage(bytes);
+        if (!now.problems.empty()) {
+            for (const std::string& problem : now.problems) {
+                problems.push_back("la page a changÃ© sur le disque depuis la lecture : " + problem);
+            }
+            return std::nullopt;
+        }
+        return EditOnPageNow(readOfRow[static_cast<std::size_t>(&row - plan.rows.data())], row.form, now.form,
+                             problems);
+    };
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
         [&plan, &pageOfRow](const PagePlanned& planned) {
@@ -109,6 +185,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             edit.result.removed = planned.result.removed;
             edit.result.warnings = planned.result.warnings;
             edit.result.titleChange = planned.result.titleChange;
+            if (planned.values) edit.keptFromDisk = ColumnsThatDiffer(*planned.values, planned.row->form);
             if (planned.result.outcome == StampOutcome::Refused) ++plan.refused;
             // The new bytes read as the model will see them once they are in place, without reading the disk
             // again; a page that reads as exactly its edit is kept as an index, the model having its values.
@@ -123,7 +200,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             }
             plan.rows[row].form = PageForm();  // planned: only its page's name is needed from now on
         },
-        events, plan.job.get());
+        events, plan.job.get(), onPageNow);
     plan.stopped = plan.plan.stopped;
     if (!plan.plan.stagingFailures.empty() && plan.blocked.empty()) {
         const WriteFailure& failure = plan.plan.stagingFailures.front();

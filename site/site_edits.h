@@ -6,6 +6,7 @@
 #define ZELVORIA_SITE_SITE_EDITS_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +39,17 @@ struct PlannedEdit {
     std::size_t index = 0;  // in the model
     std::string shown;      // the page as messages name it
     StampResult result;     // outcome, problems (the table's checks or the page's), tags taken over, title change
+    std::vector<std::string> keptFromDisk;  // columns changed on disk since the reading, which the page keeps
 };
+
+// The values of a page as they are on disk now with the user's changes on top: what the user changed from
+// read to edited takes the place of the page's value; every other value stays as the page has it now. A
+// value both changed, each differently, is a conflict: nothing, with one French reason per such value.
+std::optional<PageForm> EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
+                                      std::vector<std::string>& conflicts);
+
+// The table's columns whose values differ between two forms, in table order; the caller owns them.
+std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b);
 
 // What applying the edits would do, page by page, before any page is replaced.
 // As appliquer does, each new page is staged beside its own as it is planned

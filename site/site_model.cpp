@@ -322,7 +322,7 @@ void SiteModel::Applied(std::vector<SitePage> pagesReadAgain, const std::vector<
 std::vector<PageEdit> SiteModel::Edits() const {
     std::vector<PageEdit> edits;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        if (edited_[i]) edits.push_back({i, pages_[i].page, Form(i)});
+        if (edited_[i]) edits.push_back({i, pages_[i].page, Form(i), pages_[i].form});
     }
     return edits;
 }

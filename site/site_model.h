@@ -51,6 +51,7 @@ struct PageEdit {
     std::size_t index = 0;  // in the model
     std::string page;
     PageForm form;
+    PageForm read;  // the values as read, which the edit changed: the page's other values stay as they are then
 };
 
 // Why a table would refuse this page's row, each reason in French as verifier words it; empty when it would take it.

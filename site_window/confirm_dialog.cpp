@@ -43,6 +43,11 @@ std::vector<std::wstring> PlanLines(const ConfirmRequest& request, PlanCounts& c
             lines.push_back(L"    titre : " + WideFromUtf8(Guillemets(result.titleChange->first)) + L" devient " +
                             WideFromUtf8(Guillemets(result.titleChange->second)));
         }
+        if (!page.keptFromDisk.empty()) {
+            std::string columns;
+            for (const std::string& column : page.keptFromDisk) columns += (columns.empty() ? "" : ", ") + column;
+            lines.push_back(L"    chang\u00E9 sur le disque depuis la lecture, gard\u00E9 : " + WideFromUtf8(columns));
+        }
         for (const std::string& removed : result.removed) {
             ++counts.tagsRemoved;
             lines.push_back(L"    balise retir\u00E9e : " + WideFromUtf8(removed));

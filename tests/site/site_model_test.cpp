@@ -550,4 +550,56 @@ TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameACancelOrABusySiteWritesNothing)
     EXPECT_EQ(Snapshot(), before);
 }
 
+// Another program's edit made after the reading: the window writes only what the user changed on top of it.
+TEST_F(SiteModelFiles, APageChangedOnDiskKeepsItsChangesAndTheSameFieldChangedTwiceIsRefused) {
+    LoadSite();
+    EditThreePages();
+    EditsPlan first = Plan();
+    ASSERT_TRUE(first.MayWrite());
+    ASSERT_TRUE(WriteEdits(site_, first).failures.empty());
+    LoadSite();
+    const auto replaceOnDisk = [this](const std::string& page, const std::string& from, const std::string& to) {
+        std::string bytes = ReadFile(page);
+        const std::size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << page;
+        Write(page, bytes.replace(at, from.size(), to));
+    };
+    const std::size_t un = model_.Find("a/un.htm");
+    const std::size_t deux = model_.Find("a/deux.htm");
+    const std::size_t index = model_.Find("index.html");
+    PageForm form = model_.Form(un);
+    form.author = "Claire";
+    ASSERT_TRUE(model_.Edit(un, form));
+    form = model_.Form(index);
+    form.description = "Accueil revu";
+    ASSERT_TRUE(model_.Edit(index, form));
+    form = model_.Form(deux);
+    form.description = "Ici";
+    ASSERT_TRUE(model_.Edit(deux, form));
+    replaceOnDisk("a/un.htm", "Description de Page a/un.htm", "Ecrite ailleurs");
+    replaceOnDisk("index.html", "Description de Page index.html", "Accueil revu");  // the same value: no conflict
+    replaceOnDisk("a/deux.htm", "Description de Page a/deux.htm", "Sur le disque");
+
+    EditsPlan plan = Plan();
+    ASSERT_EQ(plan.pages.size(), 3u);  // a/deux.htm, a/un.htm, index.html
+    EXPECT_EQ(plan.refused, 1u);
+    ASSERT_EQ(plan.pages[0].result.problems.size(), 1u);
+    EXPECT_EQ(plan.pages[0].result.problems[0],
+              "description : \xC2\xAB Ici \xC2\xBB ici, mais \xC2\xAB Sur le disque \xC2\xBB sur "
+              "le disque depuis la lecture");
+    EXPECT_EQ(plan.pages[1].keptFromDisk, (Pages{"description"}));
+    EXPECT_EQ(plan.pages[1].result.outcome, StampOutcome::Replaced);
+    EXPECT_TRUE(plan.pages[2].keptFromDisk.empty());
+
+    // Without the conflicting page, the others are written with both changes.
+    model_.Edit(deux, model_.Page(deux).form);
+    EditsPlan second = Plan();
+    ASSERT_TRUE(second.MayWrite());
+    ASSERT_TRUE(WriteEdits(site_, second).failures.empty());
+    const std::string page = ReadFile("a/un.htm");
+    EXPECT_NE(page.find("content=\"Ecrite ailleurs\""), std::string::npos);
+    EXPECT_NE(page.find("content=\"Claire\""), std::string::npos);
+    EXPECT_NE(ReadFile("a/deux.htm").find("Sur le disque"), std::string::npos);
+}
+
 }  // namespace
