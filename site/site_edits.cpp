@@ -168,7 +168,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
         const ExtractedPage now = ExtractPage(bytes);
         if (!now.problems.empty()) {
             for (const std::string& problem : now.problems) {
-                problems.push_back("la page a changÃ© sur le disque depuis la lecture : " + problem);
+                problems.push_back("la page a chang\xC3\xA9 sur le disque depuis la lecture : " + problem);
             }
             return std::nullopt;
         }
