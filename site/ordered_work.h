@@ -36,7 +36,7 @@ public:
         : work_(std::move(work)), take_(std::move(take)) {
         if (threads == 0) threads = MachineThreads();
         if (threads == 1) return;
-        batches_.resize(std::size_t{4} * threads);
+        batches_.resize(std::size_t{kBatchesPerThread} * threads);
         for (Batch& batch : batches_) {
             batch.items.reserve(kBatch);
             batch.results.reserve(kBatch);
@@ -83,7 +83,10 @@ public:
 
 private:
     // Items handed over together, so that the threads meet once per batch rather than once per item.
-    static constexpr std::size_t kBatch = 16;
+    static constexpr std::size_t kBatch = 8;
+    // Enough for each thread to find a batch waiting when it finishes one, few enough that the pages in
+    // flight (with their new bytes, when planning) weigh little whatever the site.
+    static constexpr std::size_t kBatchesPerThread = 3;
     struct Batch {
         std::vector<Item> items;
         std::vector<Result> results;
