@@ -53,7 +53,10 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
         }
         if (place && job != nullptr) job->Tidy(place->resolved);
         if (place && why.empty()) ReadPage(*place, bytes, why);
-        if (why.empty() && rowOnPage) planned.values = rowOnPage(row, bytes, planned.result.problems);
+        if (why.empty() && rowOnPage) {
+            planned.values = rowOnPage(row, bytes, planned.result.problems);
+            planned.valuesRefused = !planned.values;
+        }
         if (!why.empty()) {
             planned.result.problems.push_back(why);
         } else if (!rowOnPage || planned.values) {

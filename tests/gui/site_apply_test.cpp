@@ -69,7 +69,7 @@ TEST_F(SiteWindowApply, WritesWhatZelvoriaLotWritesWithTheExportedTable) {
 
 TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
     EditTitle(0, L"Deux \u2713");
-    ASSERT_TRUE(WaitFor([&] { return window.Cell(0, 6) == L"modifi\u00E9e"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return window.Cell(0, ColumnAt("etat")) == L"modifi\u00E9e"; }, 5000));
     // Meanwhile another editor leaves a/deux.htm with two blocks in its head, which no run may write.
     const std::string credit = "<!-- Zelvoria par Dravenel, " ZELVORIA_SITE_URL "//-->\n";
     WriteSiteFile(site, "a/deux.htm", "<html><head>\n" + credit + credit + credit + "<title>Deux</title>\n</head></html>\n");
@@ -82,7 +82,14 @@ TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
     window.Press(confirm, IDCANCEL);
     EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
     EXPECT_EQ(FilesUnder(site), before);
-    EXPECT_EQ(window.Cell(0, 6), L"modifi\u00E9e");
+    // The page shows why with the pages refused, until it is edited again.
+    EXPECT_EQ(window.Cell(0, ColumnAt("etat")).rfind(L"refus\u00E9e \u00E0 l'application : la page a chang\u00E9 sur "
+                                                     L"le disque depuis la lecture : plusieurs blocs", 0),
+              0u)
+        << window.Cell(0, ColumnAt("etat"));
+    window.ChooseFilter(10);  // Pages refusées
+    EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"a/deux.htm"}));
+    EXPECT_EQ(window.Status(0), L"4 pages, 1 affich\u00E9e, 1 \u00E0 corriger, 1 modifi\u00E9e");
 }
 
 TEST_F(SiteWindowApply, ASiteHeldByAnotherRunKeepsTheWriteButtonOffWithTheReason) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "site_model.h"
 #include "site_resource.h"
 
 namespace {
@@ -162,6 +163,8 @@ void CopyFolder(const std::string& from, const std::string& to) {
     CreateDirectoryA(to.c_str(), nullptr);
     for (const auto& [name, bytes] : FilesUnder(from)) WriteSiteFile(to, Slashed(name), bytes);
 }
+
+int ColumnAt(const char* key) { return static_cast<int>(SiteColumnIndex(key)); }
 
 bool SiteWindow::Start(const std::string& folder) {
     const std::string arguments = folder.empty() ? "" : QuotedFolder(folder);

@@ -46,6 +46,9 @@ std::string MakeStampedSite();
 // Copies every file under from into to, folders made as needed.
 void CopyFolder(const std::string& from, const std::string& to);
 
+// The place of a column of the list, by its key in the program's column table.
+int ColumnAt(const char* key);
+
 // One running ZelvoriaSite.exe, its list window as main.
 class SiteWindow {
 public:

@@ -69,8 +69,10 @@ TEST_F(SiteWindowView, FilterAndSearchKeepTheMatchingPages) {
         {4, L"", {L"recettes/page10.htm"}},                                 // Titres coupés
         {5, L"", {L"contact.htm"}},                                         // Sans description
         {8, L"", {L"recettes/page2.htm"}},                                  // Sans mots-clés
-        {9, L"", {L"casse.htm"}},                                           // Pages refusées
-        {10, L"", {}},                                                      // Pages modifiées
+        {9, L"", {L"ancien.htm", L"contact.htm", L"index.html", L"recettes/page2.htm", L"recettes/page10.htm",
+                  L"recettes/soupe.htm", L"recettes/tarte.htm"}},             // Adresse manquante: none has one
+        {10, L"", {L"casse.htm"}},                                          // Pages refusées
+        {11, L"", {}},                                                      // Pages modifiées
         {0, L"RECETTES", {L"recettes/page2.htm", L"recettes/page10.htm", L"recettes/soupe.htm",
                           L"recettes/tarte.htm"}},
         {0, L"L\u00E9a", {L"index.html"}},
@@ -95,7 +97,7 @@ TEST_F(SiteWindowView, ProblemCellsAreColouredAsTheHelpPageSays) {
     EXPECT_EQ(CellColour(window, 5, 2), LegendColour(help, "Trop large"));          // recettes/page10.htm: title too wide
     EXPECT_EQ(CellColour(window, 6, 1), LegendColour(help, "Partag\xE9"));          // recettes/soupe.htm: shared title
     EXPECT_EQ(CellColour(window, 4, 5), missing);                                   // recettes/page2.htm: no keywords
-    EXPECT_EQ(CellColour(window, 1, 6), LegendColour(help, "Refus\xE9"));           // casse.htm: refused
+    EXPECT_EQ(CellColour(window, 1, ColumnAt("etat")), LegendColour(help, "Refus\xE9"));  // casse.htm: refused
     EXPECT_EQ(CellColour(window, 3, 1), GetSysColor(COLOR_WINDOW));  // index.html: a good title
 }
 
