@@ -164,27 +164,27 @@ std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b)
 
 const std::vector<SiteColumn>& SiteColumns() {
     static const std::vector<SiteColumn> columns = {
-        {"page", "Page", 130, false, [](const SiteModel& m, std::size_t i) { return m.Page(i).page; }, nullptr,
+        {"page", "Page", 120, false, [](const SiteModel& m, std::size_t i) { return m.Page(i).page; }, nullptr,
          nullptr, false},
-        {"titre", "Titre", 160, false, [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::title); },
+        {"titre", "Titre", 140, false, [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::title); },
          nullptr, ValueProblem<TitleProblem>, true},
-        {"titre-px", "Titre (px)", 60, true,
+        {"titre-px", "Titre (px)", 55, true,
          [](const SiteModel& m, std::size_t i) { return Pixels(m, i, m.Measured(i).titlePixels); },
          [](const SiteModel& m, std::size_t i) { return m.Measured(i).titlePixels; }, ValueProblem<TitlePixelsProblem>, true},
-        {"description", "Description", 170, false,
+        {"description", "Description", 150, false,
          [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::description); }, nullptr,
          ValueProblem<DescriptionProblem>, true},
-        {"description-px", "Description (px)", 95, true,
+        {"description-px", "Description (px)", 90, true,
          [](const SiteModel& m, std::size_t i) { return Pixels(m, i, m.Measured(i).descriptionPixels); },
          [](const SiteModel& m, std::size_t i) { return m.Measured(i).descriptionPixels; },
          ValueProblem<DescriptionPixelsProblem>, true},
-        {"mots-cles", "Mots-cl\xC3\xA9s", 90, false,
+        {"mots-cles", "Mots-cl\xC3\xA9s", 80, false,
          [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::keywords); }, nullptr,
          ValueProblem<KeywordsProblem>, true},
-        {"url", "Adresse (URL)", 120, false,
+        {"url", "Adresse (URL)", 100, false,
          [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::url); }, nullptr,
          ValueProblem<UrlProblem>, false},  // blocks Appliquer; most sites have none: its own filter
-        {"etat", "\xC3\x89tat", 240, false, StateText,
+        {"etat", "\xC3\x89tat", 230, false, StateText,
          [](const SiteModel& m, std::size_t i) {
              return IsRefused(m, i) ? 99.0 : static_cast<double>(m.State(i));
          },

@@ -90,6 +90,10 @@ TEST_F(SiteWindowView, FilterAndSearchKeepTheMatchingPages) {
 
 TEST_F(SiteWindowView, ProblemCellsAreColouredAsTheHelpPageSays) {
     SaveWindowPicture(window.app.main, ProgramFolder() + "site-window.bmp");
+    RECT frame{};
+    GetWindowRect(window.app.main, &frame);
+    EXPECT_LE(frame.right - frame.left, 1024);  // a 1024 x 768 screen holds the window as it first opens
+    EXPECT_LE(frame.bottom - frame.top, 768);
     const std::string help = ReadFileBytes(ProgramFolder() + "aide.htm");
     const COLORREF missing = LegendColour(help, "Manquant");
     ASSERT_NE(missing, CLR_INVALID);
