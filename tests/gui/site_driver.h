@@ -89,7 +89,7 @@ public:
     // Fills a column of the selected rows through Édition > Remplir: the column's place in the
     // dialog's list, then its text (a text column) or its choice (a column of choices).
     void Fill(int column, const std::wstring& text, int choice = 0) const;
-    // The lines of a list box of a dialog.
+    // The lines of a list of a dialog: a list box, or a virtual list view.
     std::vector<std::wstring> ListBoxLines(HWND dialog, int id) const;
     // Saves or opens path through the file dialog the last command opened; false when none came.
     bool AnswerFileDialog(const std::string& path) const;
