@@ -88,6 +88,30 @@ TEST_F(SiteWindowView, FilterAndSearchKeepTheMatchingPages) {
     EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 0 modifi\u00E9e");  // the whole site's counts
 }
 
+// A page edited out of the filter's reach stays in view and selected, so that Entrée opens it again, until
+// the view changes.
+TEST_F(SiteWindowView, ThePageJustEditedStaysShownAndSelectedUntilTheViewChanges) {
+    window.ChooseFilter(8);  // Sans mots-clés
+    ASSERT_EQ(window.Column(0), (std::vector<std::wstring>{L"recettes/page2.htm"}));
+    EXPECT_EQ(window.Status(0), L"8 pages, 1 affich\u00E9e, 6 \u00E0 corriger, 0 modifi\u00E9e");
+    window.Select({0});
+    window.Command(IDM_EDIT_PAGE);
+    HWND form = window.WaitForDialog(L"Modifier la page");
+    ASSERT_NE(form, nullptr);
+    window.SetDialogText(form, IDC_FORM_KEYWORDS, L"deux");
+    window.SetDialogText(form, IDC_FORM_URL, L"http://www.exemple.fr/recettes/page2.htm");
+    window.Press(form, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return window.Cell(0, ColumnAt("etat")) == L"modifi\u00E9e"; }, 5000));
+    EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"recettes/page2.htm"}));
+    EXPECT_EQ(window.SelectedRows(), (std::vector<int>{0}));
+    window.Command(IDM_EDIT_PAGE);  // Entrée's command: the same page again, no "Sélectionnez d'abord"
+    form = window.WaitForDialog(L"Modifier la page");
+    ASSERT_NE(form, nullptr);
+    window.Press(form, IDCANCEL);
+    window.ChooseFilter(8);
+    EXPECT_TRUE(window.Column(0).empty());
+}
+
 TEST_F(SiteWindowView, ProblemCellsAreColouredAsTheHelpPageSays) {
     SaveWindowPicture(window.app.main, ProgramFolder() + "site-window.bmp");
     RECT frame{};
