@@ -477,16 +477,20 @@ void SiteModel::Planned(const std::vector<std::pair<std::size_t, std::string>>& 
     Update();
 }
 
-void SiteModel::Reload(std::vector<SitePage> pages) {
+std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages) {
     // Each edit with the values it changed, to lay on its page as read now.
     const std::vector<PageEdit> kept = Edits();
     const std::size_t sortColumn = sortColumn_;
     const bool ascending = ascending_;
     Load(std::move(pages));
     std::vector<std::pair<std::size_t, PageForm>> edits;
+    std::vector<std::string> lost;
     for (const PageEdit& edit : kept) {
         const std::size_t index = Find(edit.page);
-        if (index == pages_.size() || !pages_[index].problems.empty()) continue;
+        if (index == pages_.size() || !pages_[index].problems.empty()) {
+            lost.push_back(edit.page);
+            continue;
+        }
         PageForm form = EditOnPageNow(edit.read, edit.form, pages_[index].form, nullptr);
         edits.emplace_back(index, std::move(form));
     }
@@ -498,6 +502,7 @@ void SiteModel::Reload(std::vector<SitePage> pages) {
     Update();
     Resort();
     Refilter();
+    return lost;
 }
 
 void SiteModel::KeepShown(const std::vector<std::size_t>& indexes) {

@@ -156,8 +156,9 @@ public:
     void Planned(const std::vector<std::pair<std::size_t, std::string>>& refusals,
                  const std::vector<std::size_t>& changedOnDisk);
     // A new reading of the site (Site > Relire): its pages replace every page, and each edit stays as what
-    // the user changed, on top of the page as read now; the undo history is dropped.
-    void Reload(std::vector<SitePage> pages);
+    // the user changed, on top of the page as read now; the undo history is dropped. Returns the pages whose
+    // edits could not stay (gone from the site, or refused now), for the user to be told.
+    std::vector<std::string> Reload(std::vector<SitePage> pages);
 
     // Every edited page, in model order, with its values; the caller owns the copies.
     std::vector<PageEdit> Edits() const;

@@ -23,9 +23,10 @@ void ImportRecoveredEdits(ListWindow& w) {
 // A reading finished: its pages replace the list's (a reading again keeps the edits); problems and notes are shown.
 void TakeReading(ListWindow& w, std::unique_ptr<SiteReading> reading, bool again) {
     w.skipped = reading->skipped;
+    std::vector<std::string> lost;
     if (again) {
         const KeptSelection kept = KeepSelection(w);
-        w.model.Reload(std::move(reading->pages));
+        lost = w.model.Reload(std::move(reading->pages));
         RefreshList(w, kept);
     } else {
         w.model.Load(std::move(reading->pages));
@@ -40,6 +41,12 @@ void TakeReading(ListWindow& w, std::unique_ptr<SiteReading> reading, bool again
     if (!lines.empty()) {
         ShowMessageList(w.window, L"Lecture du site",
                         L"Des dossiers n'ont pas pu \u00EAtre lus, ou des pages ont deux noms :", lines);
+    }
+    if (!lost.empty()) {
+        ShowMessageList(w.window, L"Relire le site",
+                        L"Ces pages ne sont plus dans le site, ou sont refus\u00E9es maintenant : leurs modifications "
+                        L"sont perdues.",
+                        lost);
     }
     if (!reading->stopped) ImportRecoveredEdits(w);
 }

@@ -338,9 +338,14 @@ TEST(SiteModelEdits, ReadingAgainKeepsWhatTheUserChangedOnThePagesAsReadNow) {
     PageForm form = model.Form(index);
     form.author = "Claire";
     ASSERT_TRUE(model.Edit(index, form));
+    const std::size_t zed = model.Find("a/zed.htm");
+    form = model.Form(zed);
+    form.author = "Paul";
+    ASSERT_TRUE(model.Edit(zed, form));
     std::vector<SitePage> again = EightPages();
     again[0].form.description = "Chang\xC3\xA9" "e ailleurs";
-    model.Reload(std::move(again));
+    again.pop_back();  // a/zed.htm is gone: its edit cannot stay, and is named
+    EXPECT_EQ(model.Reload(std::move(again)), (Pages{"a/zed.htm"}));
     const std::size_t reread = model.Find("index.html");
     EXPECT_EQ(model.Form(reread).author, "Claire");
     EXPECT_EQ(model.Form(reread).description, "Chang\xC3\xA9" "e ailleurs");
