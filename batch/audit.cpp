@@ -267,22 +267,9 @@ std::string EscapeHtml(const std::string& text) {
 
 // The relative URL of a page from the report's folder: the prefix, then each part of the path percent-encoded.
 std::string PageHref(const std::string& prefix, const std::string& page) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string href = prefix;
     if (!href.empty() && href.back() != '/') href += '/';
-    for (const char c : page) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            href += c;
-        } else {
-            href += '%';
-            href += kHex[byte >> 4];
-            href += kHex[byte & 0x0F];
-        }
-    }
-    return href;
+    return href + PercentEncodePath(page);
 }
 
 // A link to the page, named as the table names it.

@@ -68,6 +68,10 @@ std::string_view FirstCharacters(std::string_view utf8, std::size_t count);
 // A 64-bit hash of the text (FNV-1a), to tell texts apart without keeping them.
 std::uint64_t HashText(std::string_view text);
 
+// A path of the site ('/' between folders) as an address's path: every byte but letters, digits, "-._~"
+// and '/' percent-encoded. The caller owns it.
+std::string PercentEncodePath(std::string_view path);
+
 // ASCII lower case of the text; other bytes unchanged.
 std::string AsciiLower(std::string_view text);
 

@@ -30,6 +30,7 @@
 #define IDM_STOP 211
 #define IDM_ABOUT 212
 #define IDM_HELP 213
+#define IDM_RELOAD 214
 
 // Controls of the list window
 #define IDC_FILTER 300

@@ -63,6 +63,7 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
             if (row.place) ReadPage(*row.place, bytes, row.why);
             if (row.why.empty() && rowOnPage) {
                 planned.values = rowOnPage(item.index, item.row, bytes, planned.result.problems);
+                planned.valuesRefused = !planned.values;
             }
             if (row.why.empty() && (!rowOnPage || planned.values)) {
                 planned.result = StampPage(bytes, planned.values ? *planned.values : item.row.form);
@@ -83,6 +84,7 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
                 row.why = "m\xC3\xAAme fichier qu'une page plus haut (un lien)";
                 planned.result = StampResult();
                 planned.values.reset();
+                planned.valuesRefused = false;
             }
             if (place && job != nullptr) job->Tidy(place->resolved);
             if (!row.why.empty()) planned.result.problems.push_back(row.why);

@@ -40,6 +40,7 @@ struct PagePlanned {
     std::string shown;          // the page as messages name it
     StampResult result;         // outcome, problems, tags taken over; the new bytes, only while onPage runs
     std::optional<PageForm> values;  // what the page was stamped with, when RowOnPage gave it
+    bool valuesRefused = false;      // RowOnPage refused the page
     const PageForm& Values() const { return values ? *values : row->form; }
 };
 

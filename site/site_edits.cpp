@@ -47,32 +47,6 @@ SiteEvents Watched(const SiteEvents& events, bool& stopped) {
     return watched;
 }
 
-// Sets to's value of a table column (its place in TableColumns(): the page, the texts, then the choices) from from.
-void CopyColumn(std::size_t column, const PageForm& from, PageForm& to) {
-    if (column >= 1 && column <= kFormTextFieldCount) {
-        std::string PageForm::*const member = kFormTextFields[column - 1].member;
-        to.*member = from.*member;
-        return;
-    }
-    switch (column - kFormTextFieldCount) {
-    case 1:
-        to.robots = from.robots;
-        break;
-    case 2:
-        to.language = from.language;
-        break;
-    case 3:
-        to.noCache = from.noCache;
-        break;
-    default:
-        to.noCacheNoHistory = from.noCacheNoHistory;
-        break;
-    }
-}
-
-// A value as a message quotes it.
-std::string Quoted(const std::string& value) { return value.empty() ? std::string("vide") : Guillemets(value); }
-
 // The rows handed to the site library, each time in the same order.
 RowSource RowsOf(const std::vector<PageRow>& rows) {
     return [&rows](const std::function<void(const PageRow&)>& onRow) {
@@ -81,38 +55,6 @@ RowSource RowsOf(const std::vector<PageRow>& rows) {
 }
 
 }  // namespace
-
-std::optional<PageForm> EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
-                                      std::vector<std::string>& conflicts) {
-    const std::vector<std::string> readCells = RowCells(std::string(), read);
-    const std::vector<std::string> editedCells = RowCells(std::string(), edited);
-    const std::vector<std::string> nowCells = RowCells(std::string(), now);
-    const std::vector<std::string_view> columns = TableColumns();
-    PageForm merged = now;
-    const std::size_t before = conflicts.size();
-    for (std::size_t column = 1; column < columns.size(); ++column) {
-        if (editedCells[column] == readCells[column]) continue;
-        if (nowCells[column] != readCells[column] && nowCells[column] != editedCells[column]) {
-            conflicts.push_back(std::string(columns[column]) + " : " + Quoted(editedCells[column]) + " ici, mais " +
-                                Quoted(nowCells[column]) + " sur le disque depuis la lecture");
-            continue;
-        }
-        CopyColumn(column, edited, merged);
-    }
-    if (conflicts.size() != before) return std::nullopt;
-    return merged;
-}
-
-std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b) {
-    const std::vector<std::string> aCells = RowCells(std::string(), a);
-    const std::vector<std::string> bCells = RowCells(std::string(), b);
-    const std::vector<std::string_view> columns = TableColumns();
-    std::vector<std::string> differ;
-    for (std::size_t column = 1; column < columns.size(); ++column) {
-        if (aCells[column] != bCells[column]) differ.emplace_back(columns[column]);
-    }
-    return differ;
-}
 
 SiteReading ReadSiteForModel(const SiteFolder& site, const std::vector<std::string>& excluded,
                              const SiteEvents& events) {
@@ -172,7 +114,10 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             }
             return std::nullopt;
         }
-        return EditOnPageNow(readOfRow[index], row.form, now.form, problems);
+        const std::size_t before = problems.size();
+        PageForm onPage = EditOnPageNow(readOfRow[index], row.form, now.form, &problems);
+        if (problems.size() != before) return std::nullopt;
+        return onPage;
     };
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
@@ -185,6 +130,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             edit.result.warnings = planned.result.warnings;
             edit.result.titleChange = planned.result.titleChange;
             if (planned.values) edit.keptFromDisk = ColumnsThatDiffer(*planned.values, planned.row->form);
+            edit.changedOnDisk = planned.valuesRefused || !edit.keptFromDisk.empty();
             if (planned.result.outcome == StampOutcome::Refused) ++plan.refused;
             // The new bytes read as the model will see them once they are in place, without reading the disk
             // again; a page that reads as exactly its edit is kept as an index, the model having its values.
@@ -253,10 +199,10 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
     return written;
 }
 
-std::string ExportTable(const SiteModel& model) {
+std::string ExportTable(const SiteModel& model, bool editedOnly) {
     std::string table = TableStart();
     for (std::size_t i = 0; i < model.PageCount(); ++i) {
-        if (model.State(i) == PageState::Refused) continue;
+        if (model.State(i) == PageState::Refused || (editedOnly && model.State(i) != PageState::Edited)) continue;
         AppendTableRow(table, model.Page(i).page, model.Form(i));
     }
     return table;

@@ -6,7 +6,6 @@
 #define ZELVORIA_SITE_SITE_EDITS_H
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,16 +39,9 @@ struct PlannedEdit {
     std::string shown;      // the page as messages name it
     StampResult result;     // outcome, problems (the table's checks or the page's), tags taken over, title change
     std::vector<std::string> keptFromDisk;  // columns changed on disk since the reading, which the page keeps
+    bool changedOnDisk = false;             // the page's values changed on disk since the reading
 };
 
-// The values of a page as they are on disk now with the user's changes on top: what the user changed from
-// read to edited takes the place of the page's value; every other value stays as the page has it now. A
-// value both changed, each differently, is a conflict: nothing, with one French reason per such value.
-std::optional<PageForm> EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
-                                      std::vector<std::string>& conflicts);
-
-// The table's columns whose values differ between two forms, in table order; the caller owns them.
-std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b);
 
 // What applying the edits would do, page by page, before any page is replaced.
 // As appliquer does, each new page is staged beside its own as it is planned
@@ -88,8 +80,9 @@ struct EditsWritten {
 // a stop before the first rename replaces nothing. The plan is spent. The caller owns the result.
 EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvents& events = {});
 
-// The table extraire writes for the model's pages, edits included (UTF-8 with BOM, ';', CR LF); the caller owns it.
-std::string ExportTable(const SiteModel& model);
+// The table extraire writes for the model's pages, edits included (UTF-8 with BOM, ';', CR LF), or for the
+// edited pages only; the caller owns it.
+std::string ExportTable(const SiteModel& model, bool editedOnly = false);
 
 // The audit's entry of each of the model's pages, edits included: the report is the list's, on paper.
 std::vector<AuditEntry> ReportEntries(const SiteModel& model);

@@ -105,18 +105,7 @@ std::string ReportLinkPrefix(const SiteFolder& site, const fs::path& reportFolde
     std::string url;
     for (const fs::path& part : relative) {
         if (part.empty()) continue;
-        for (const char c : Utf8FromPath(part)) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                c == '-' || c == '.' || c == '_' || c == '~') {
-                url += c;
-            } else {
-                static const char kHex[] = "0123456789ABCDEF";
-                url += '%';
-                url += kHex[byte >> 4];
-                url += kHex[byte & 15];
-            }
-        }
+        url += PercentEncodePath(Utf8FromPath(part));  // a name holds no '/'
         url += '/';
     }
     return url;

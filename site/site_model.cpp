@@ -11,10 +11,6 @@
 
 namespace {
 
-// The columns whose cells may be coloured for a problem of the page's values.
-constexpr SiteColumn kProblemColumns[] = {SiteColumn::Title, SiteColumn::TitlePixels, SiteColumn::Description,
-                                          SiteColumn::DescriptionPixels, SiteColumn::Keywords};
-
 // Characters of a text, held in 32 bits.
 std::uint32_t Length(const std::string& text) {
     const std::size_t count = CountCharacters(text);
@@ -36,7 +32,186 @@ void Tighten(SitePage& page) {
     for (const FormTextField& field : kFormTextFields) (page.form.*field.member).shrink_to_fit();
 }
 
+// A value of the page as shown; nothing for a page refused at reading, which has no values.
+std::string Value(const SiteModel& model, std::size_t index, std::string PageForm::*member) {
+    return model.Page(index).problems.empty() ? model.Text(index, member) : std::string();
+}
+
+// A count of pixels as the list shows it; nothing for a page refused at reading.
+std::string Pixels(const SiteModel& model, std::size_t index, double pixels) {
+    return model.Page(index).problems.empty() ? std::to_string(WholePixels(pixels)) : std::string();
+}
+
+// What a text cell is coloured for: missing, longer than the window's bound, or shared.
+CellProblem TextProblem(std::uint32_t length, int bound, bool shared) {
+    if (length == 0) return CellProblem::Missing;
+    if (bound > 0 && length > static_cast<std::uint32_t>(bound)) return CellProblem::OverBound;
+    return shared ? CellProblem::Shared : CellProblem::None;
+}
+
+// The state cell: what applying would do, or why it cannot.
+std::string StateText(const SiteModel& model, std::size_t index) {
+    const SitePage& page = model.Page(index);
+    std::string text;
+    if (!page.problems.empty()) {
+        text = "refus\xC3\xA9" "e : ";
+        for (std::size_t i = 0; i < page.problems.size(); ++i) text += (i ? " ; " : "") + page.problems[i];
+        return text;
+    }
+    if (const std::string* refusal = model.RefusedAtApply(index)) {
+        text = "refus\xC3\xA9" "e \xC3\xA0 l'application : " + *refusal;
+    } else {
+        switch (model.State(index)) {
+        case PageState::UpToDate:
+            text = "\xC3\xA0 jour";
+            break;
+        case PageState::NoBlock:
+            text = "sans bloc";
+            break;
+        default:
+            text = "modifi\xC3\xA9" "e";
+            break;
+        }
+    }
+    if (model.ChangedOnDisk(index)) text += " ; chang\xC3\xA9" "e sur le disque depuis la lecture (Site > Relire)";
+    return text;
+}
+
+// Whether a page would be refused, at reading or at the last plan.
+bool IsRefused(const SiteModel& model, std::size_t index) {
+    return !model.Page(index).problems.empty() || model.RefusedAtApply(index) != nullptr;
+}
+
+// A value cell's problem, none for a page refused at reading.
+template <CellProblem (*Of)(const PageMeasures&)>
+CellProblem ValueProblem(const SiteModel& model, std::size_t index) {
+    return model.Page(index).problems.empty() ? Of(model.Measured(index)) : CellProblem::None;
+}
+
+CellProblem TitleProblem(const PageMeasures& m) {
+    return TextProblem(m.titleLength, PageFormBounds::kTitle, m.titleShared);
+}
+CellProblem TitlePixelsProblem(const PageMeasures& m) {
+    return m.titlePixels > ResultWidths::kTitleCut ? CellProblem::OverPixels : CellProblem::None;
+}
+CellProblem DescriptionProblem(const PageMeasures& m) {
+    return TextProblem(m.descriptionLength, PageFormBounds::kDescription, m.descriptionShared);
+}
+CellProblem DescriptionPixelsProblem(const PageMeasures& m) {
+    return m.descriptionPixels > ResultWidths::kDescriptionCut ? CellProblem::OverPixels : CellProblem::None;
+}
+CellProblem KeywordsProblem(const PageMeasures& m) {
+    return TextProblem(m.keywordsLength, PageFormBounds::kKeywords, false);
+}
+CellProblem UrlProblem(const PageMeasures& m) { return m.urlLength == 0 ? CellProblem::Missing : CellProblem::None; }
+
+// Sets to's value of a table column (its place in TableColumns(): the page, the texts, then the choices) from from.
+void CopyColumn(std::size_t column, const PageForm& from, PageForm& to) {
+    if (column >= 1 && column <= kFormTextFieldCount) {
+        std::string PageForm::*const member = kFormTextFields[column - 1].member;
+        to.*member = from.*member;
+        return;
+    }
+    switch (column - kFormTextFieldCount) {
+    case 1:
+        to.robots = from.robots;
+        break;
+    case 2:
+        to.language = from.language;
+        break;
+    case 3:
+        to.noCache = from.noCache;
+        break;
+    default:
+        to.noCacheNoHistory = from.noCacheNoHistory;
+        break;
+    }
+}
+
+// A value as a message quotes it.
+std::string Quoted(const std::string& value) { return value.empty() ? std::string("vide") : Guillemets(value); }
+
 }  // namespace
+
+PageForm EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
+                       std::vector<std::string>* conflicts) {
+    const std::vector<std::string> readCells = RowCells(std::string(), read);
+    const std::vector<std::string> editedCells = RowCells(std::string(), edited);
+    const std::vector<std::string> nowCells = RowCells(std::string(), now);
+    const std::vector<std::string_view> columns = TableColumns();
+    PageForm merged = now;
+    for (std::size_t column = 1; column < columns.size(); ++column) {
+        if (editedCells[column] == readCells[column]) continue;
+        if (conflicts != nullptr && nowCells[column] != readCells[column] && nowCells[column] != editedCells[column]) {
+            conflicts->push_back(std::string(columns[column]) + " : " + Quoted(editedCells[column]) + " ici, mais " +
+                                 Quoted(nowCells[column]) + " sur le disque depuis la lecture");
+        }
+        CopyColumn(column, edited, merged);
+    }
+    return merged;
+}
+
+std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b) {
+    const std::vector<std::string> aCells = RowCells(std::string(), a);
+    const std::vector<std::string> bCells = RowCells(std::string(), b);
+    const std::vector<std::string_view> columns = TableColumns();
+    std::vector<std::string> differ;
+    for (std::size_t column = 1; column < columns.size(); ++column) {
+        if (aCells[column] != bCells[column]) differ.emplace_back(columns[column]);
+    }
+    return differ;
+}
+
+const std::vector<SiteColumn>& SiteColumns() {
+    static const std::vector<SiteColumn> columns = {
+        {"page", "Page", 120, false, [](const SiteModel& m, std::size_t i) { return m.Page(i).page; }, nullptr,
+         nullptr, false},
+        {"titre", "Titre", 140, false, [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::title); },
+         nullptr, ValueProblem<TitleProblem>, true},
+        {"titre-px", "Titre (px)", 55, true,
+         [](const SiteModel& m, std::size_t i) { return Pixels(m, i, m.Measured(i).titlePixels); },
+         [](const SiteModel& m, std::size_t i) { return m.Measured(i).titlePixels; }, ValueProblem<TitlePixelsProblem>, true},
+        {"description", "Description", 150, false,
+         [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::description); }, nullptr,
+         ValueProblem<DescriptionProblem>, true},
+        {"description-px", "Description (px)", 90, true,
+         [](const SiteModel& m, std::size_t i) { return Pixels(m, i, m.Measured(i).descriptionPixels); },
+         [](const SiteModel& m, std::size_t i) { return m.Measured(i).descriptionPixels; },
+         ValueProblem<DescriptionPixelsProblem>, true},
+        {"mots-cles", "Mots-cl\xC3\xA9s", 80, false,
+         [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::keywords); }, nullptr,
+         ValueProblem<KeywordsProblem>, true},
+        {"url", "Adresse (URL)", 100, false,
+         [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::url); }, nullptr,
+         ValueProblem<UrlProblem>, false},  // blocks Appliquer; most sites have none: its own filter
+        {"etat", "\xC3\x89tat", 230, false, StateText,
+         [](const SiteModel& m, std::size_t i) {
+             return IsRefused(m, i) ? 99.0 : static_cast<double>(m.State(i));
+         },
+         [](const SiteModel& m, std::size_t i) { return IsRefused(m, i) ? CellProblem::Refused : CellProblem::None; },
+         true},
+    };
+    return columns;
+}
+
+std::size_t SiteColumnIndex(std::string_view key) {
+    const std::vector<SiteColumn>& columns = SiteColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (key == columns[i].key) return i;
+    }
+    return columns.size();
+}
+
+std::string PageAddress(std::string_view siteAddress, const std::string& page) {
+    std::string address(siteAddress);
+    if (address.empty() || address.back() != '/') address += '/';
+    std::string_view path = page;
+    const std::string_view index = "index.html";
+    if (path == index || (path.size() > index.size() && path.substr(path.size() - index.size() - 1) == "/index.html")) {
+        path.remove_suffix(index.size());
+    }
+    return address + PercentEncodePath(path);
+}
 
 bool SameForm(const PageForm& a, const PageForm& b) {
     return a.title == b.title && a.url == b.url && a.description == b.description && a.keywords == b.keywords &&
@@ -63,7 +238,10 @@ void SiteModel::Load(std::vector<SitePage> pages) {
     pages_.shrink_to_fit();  // a reading's vector grew by doubling
     edited_.clear();
     edited_.resize(pages_.size());
-    measures_.assign(pages_.size(), Measures());
+    measures_.assign(pages_.size(), PageMeasures());
+    changedOnDisk_.assign(pages_.size(), false);
+    refusedAtApply_.clear();
+    keptShown_.clear();
     undo_.clear();
     byName_.resize(pages_.size());
     for (std::size_t i = 0; i < pages_.size(); ++i) {
@@ -130,112 +308,72 @@ PageState SiteModel::State(std::size_t index) const {
     return pages_[index].hasBlock ? PageState::UpToDate : PageState::NoBlock;
 }
 
-CellProblem SiteModel::ProblemOf(const Measures& measures, SiteColumn column) {
-    switch (column) {
-    case SiteColumn::Title:
-        if (measures.titleLength == 0) return CellProblem::Missing;
-        if (measures.titleLength > PageFormBounds::kTitle) return CellProblem::OverBound;
-        return measures.titleShared ? CellProblem::Shared : CellProblem::None;
-    case SiteColumn::TitlePixels:
-        return measures.titlePixels > ResultWidths::kTitleCut ? CellProblem::OverPixels : CellProblem::None;
-    case SiteColumn::Description:
-        if (measures.descriptionLength == 0) return CellProblem::Missing;
-        if (measures.descriptionLength > PageFormBounds::kDescription) return CellProblem::OverBound;
-        return measures.descriptionShared ? CellProblem::Shared : CellProblem::None;
-    case SiteColumn::DescriptionPixels:
-        return measures.descriptionPixels > ResultWidths::kDescriptionCut ? CellProblem::OverPixels : CellProblem::None;
-    case SiteColumn::Keywords:
-        if (measures.keywordsLength == 0) return CellProblem::Missing;
-        return measures.keywordsLength > PageFormBounds::kKeywords ? CellProblem::OverBound : CellProblem::None;
-    default:
-        return CellProblem::None;
-    }
+const std::string* SiteModel::RefusedAtApply(std::size_t index) const {
+    const auto at = std::lower_bound(refusedAtApply_.begin(), refusedAtApply_.end(), index,
+                                     [](const auto& refusal, std::size_t wanted) { return refusal.first < wanted; });
+    return at != refusedAtApply_.end() && at->first == index ? &at->second : nullptr;
 }
 
-CellProblem SiteModel::Problem(std::size_t index, SiteColumn column) const {
-    if (!pages_[index].problems.empty()) return column == SiteColumn::State ? CellProblem::Refused : CellProblem::None;
-    return ProblemOf(measures_[index], column);
+CellProblem SiteModel::Problem(std::size_t index, std::size_t column) const {
+    const SiteColumn& info = SiteColumns()[column];
+    return info.problem != nullptr ? info.problem(*this, index) : CellProblem::None;
 }
 
-std::string SiteModel::CellText(std::size_t index, SiteColumn column) const {
-    const SitePage& page = pages_[index];
-    const bool refused = !page.problems.empty();
-    if (refused && column != SiteColumn::Page && column != SiteColumn::State) return "";
-    switch (column) {
-    case SiteColumn::Page:
-        return page.page;
-    case SiteColumn::Title:
-        return Text(index, &PageForm::title);
-    case SiteColumn::TitlePixels:
-        return std::to_string(WholePixels(measures_[index].titlePixels));
-    case SiteColumn::Description:
-        return Text(index, &PageForm::description);
-    case SiteColumn::DescriptionPixels:
-        return std::to_string(WholePixels(measures_[index].descriptionPixels));
-    case SiteColumn::Keywords:
-        return Text(index, &PageForm::keywords);
-    default:
-        break;
-    }
-    switch (State(index)) {
-    case PageState::UpToDate:
-        return "\xC3\xA0 jour";
-    case PageState::NoBlock:
-        return "sans bloc";
-    case PageState::Edited:
-        return "modifi\xC3\xA9" "e";
-    default: {
-        std::string text = "refus\xC3\xA9" "e : ";
-        for (std::size_t i = 0; i < page.problems.size(); ++i) text += (i ? " ; " : "") + page.problems[i];
-        return text;
-    }
-    }
+std::string SiteModel::CellText(std::size_t index, std::size_t column) const {
+    return SiteColumns()[column].text(*this, index);
 }
 
 bool SiteModel::Shows(std::size_t index, SiteFilter filter) const {
-    const bool refused = !pages_[index].problems.empty();
-    const Measures& m = measures_[index];
+    const bool readable = pages_[index].problems.empty();
+    const PageMeasures& m = measures_[index];
     switch (filter) {
     case SiteFilter::All:
         return true;
     case SiteFilter::ToFix:
-        return refused || std::any_of(std::begin(kProblemColumns), std::end(kProblemColumns),
-                                      [&](SiteColumn column) { return ProblemOf(m, column) != CellProblem::None; });
+        for (std::size_t column = 0; column < SiteColumns().size(); ++column) {
+            if (SiteColumns()[column].toFix && Problem(index, column) != CellProblem::None) return true;
+        }
+        return false;
     case SiteFilter::NoTitle:
-        return !refused && m.titleLength == 0;
+        return readable && m.titleLength == 0;
     case SiteFilter::SharedTitles:
         return m.titleShared;
     case SiteFilter::TitlesCut:
-        return !refused && m.titlePixels > ResultWidths::kTitleCut;
+        return readable && m.titlePixels > ResultWidths::kTitleCut;
     case SiteFilter::NoDescription:
-        return !refused && m.descriptionLength == 0;
+        return readable && m.descriptionLength == 0;
     case SiteFilter::SharedDescriptions:
         return m.descriptionShared;
     case SiteFilter::DescriptionsCut:
-        return !refused && m.descriptionPixels > ResultWidths::kDescriptionCut;
+        return readable && m.descriptionPixels > ResultWidths::kDescriptionCut;
     case SiteFilter::NoKeywords:
-        return !refused && m.keywordsLength == 0;
+        return readable && m.keywordsLength == 0;
+    case SiteFilter::NoUrl:
+        return readable && m.urlLength == 0;
     case SiteFilter::Refused:
-        return refused;
+        return IsRefused(*this, index);
     default:
         return edited_[index] != nullptr;
     }
 }
 
-void SiteModel::SetSort(SiteColumn column, bool ascending) {
-    sortColumn_ = column;
+void SiteModel::SetSort(std::size_t column, bool ascending) {
+    sortColumn_ = column < SiteColumns().size() ? column : 0;
     ascending_ = ascending;
+    keptShown_.clear();
     Resort();
     Refilter();
 }
 
 void SiteModel::SetFilter(SiteFilter filter) {
     filter_ = filter;
+    keptShown_.clear();
     Refilter();
 }
 
 void SiteModel::SetSearch(std::string_view utf8) {
     search_ = std::string(utf8);
+    keptShown_.clear();
     Refilter();
 }
 
@@ -279,6 +417,9 @@ bool SiteModel::Fill(const std::vector<std::size_t>& indexes, FillColumn column,
             form.noCache = values.noCache;
             form.noCacheNoHistory = values.noCacheNoHistory;
             break;
+        case FillColumn::Url:
+            if (form.url.empty()) form.url = PageAddress(values.url, pages_[index].page);
+            break;
         }
         SetEdit(index, form, step);
     }
@@ -305,6 +446,7 @@ void SiteModel::Applied(std::vector<SitePage> pagesReadAgain, const std::vector<
         pages_[index].hasBlock = true;
         pages_[index].titleFromElement = true;
         edited_[index].reset();
+        changedOnDisk_[index] = false;
         Measure(index);
     }
     for (SitePage& page : pagesReadAgain) {
@@ -313,10 +455,59 @@ void SiteModel::Applied(std::vector<SitePage> pagesReadAgain, const std::vector<
         pages_[index] = std::move(page);
         Tighten(pages_[index]);
         edited_[index].reset();
+        changedOnDisk_[index] = false;
         Measure(index);
     }
+    refusedAtApply_.clear();
     undo_.clear();
     Update();
+}
+
+void SiteModel::Planned(const std::vector<std::pair<std::size_t, std::string>>& refusals,
+                        const std::vector<std::size_t>& changedOnDisk) {
+    refusedAtApply_.clear();
+    for (const auto& [index, reason] : refusals) {
+        if (index < pages_.size()) refusedAtApply_.emplace_back(index, reason);
+    }
+    std::sort(refusedAtApply_.begin(), refusedAtApply_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const std::size_t index : changedOnDisk) {
+        if (index < pages_.size()) changedOnDisk_[index] = true;
+    }
+    Update();
+}
+
+std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages) {
+    // Each edit with the values it changed, to lay on its page as read now.
+    const std::vector<PageEdit> kept = Edits();
+    const std::size_t sortColumn = sortColumn_;
+    const bool ascending = ascending_;
+    Load(std::move(pages));
+    std::vector<std::pair<std::size_t, PageForm>> edits;
+    std::vector<std::string> lost;
+    for (const PageEdit& edit : kept) {
+        const std::size_t index = Find(edit.page);
+        if (index == pages_.size() || !pages_[index].problems.empty()) {
+            lost.push_back(edit.page);
+            continue;
+        }
+        PageForm form = EditOnPageNow(edit.read, edit.form, pages_[index].form, nullptr);
+        edits.emplace_back(index, std::move(form));
+    }
+    UndoStep step;
+    for (const auto& [index, form] : edits) SetEdit(index, form, step);
+    undo_.clear();
+    sortColumn_ = sortColumn;
+    ascending_ = ascending;
+    Update();
+    Resort();
+    Refilter();
+    return lost;
+}
+
+void SiteModel::KeepShown(const std::vector<std::size_t>& indexes) {
+    keptShown_ = indexes;
+    Refilter();
 }
 
 std::vector<PageEdit> SiteModel::Edits() const {
@@ -331,6 +522,10 @@ void SiteModel::SetEdit(std::size_t index, const PageForm& form, UndoStep& step)
     if (index >= pages_.size() || !pages_[index].problems.empty() || SameForm(Form(index), form)) return;
     step.before.emplace_back(index, std::move(edited_[index]));
     edited_[index] = ChangesOf(pages_[index].form, form);
+    // A new edit of the page is a new answer to what the last plan refused.
+    refusedAtApply_.erase(std::remove_if(refusedAtApply_.begin(), refusedAtApply_.end(),
+                                         [index](const auto& refusal) { return refusal.first == index; }),
+                          refusedAtApply_.end());
     Measure(index);
 }
 
@@ -343,7 +538,7 @@ bool SiteModel::Commit(UndoStep step) {
 
 void SiteModel::Update() {
     Recount();
-    if (sortColumn_ != SiteColumn::Page) Resort();  // the pages' names never change
+    if (sortColumn_ != 0) Resort();  // the pages' names, the first column, never change
     Refilter();
 }
 
@@ -352,7 +547,7 @@ void SiteModel::Measure(std::size_t index) {
     static const std::string kNone;
     const std::string& title = edited_[index] || pages_[index].titleFromElement ? Text(index, &PageForm::title) : kNone;
     const std::string& description = Text(index, &PageForm::description);
-    Measures& m = measures_[index];
+    PageMeasures& m = measures_[index];
     m.titlePixels = TitleWidthPixels(title);
     m.descriptionPixels = DescriptionWidthPixels(description);
     m.titleHash = HashText(title);
@@ -360,6 +555,7 @@ void SiteModel::Measure(std::size_t index) {
     m.titleLength = Length(title);
     m.descriptionLength = Length(description);
     m.keywordsLength = Length(Text(index, &PageForm::keywords));
+    m.urlLength = Length(Text(index, &PageForm::url));
 }
 
 void SiteModel::Recount() {
@@ -372,7 +568,7 @@ void SiteModel::Recount() {
         if (measures_[i].descriptionLength > 0) ++descriptions[measures_[i].descriptionHash];
     }
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        Measures& m = measures_[i];
+        PageMeasures& m = measures_[i];
         const bool counted = pages_[i].problems.empty();
         m.titleShared = counted && m.titleLength > 0 && titles[m.titleHash] > 1;
         m.descriptionShared = counted && m.descriptionLength > 0 && descriptions[m.descriptionHash] > 1;
@@ -397,44 +593,27 @@ void SiteModel::Resort() {
             return byPage(a, b);
         });
     };
-    // The texts of a column, lower case in ASCII, compared in natural order.
-    const auto sortByText = [&](std::string PageForm::*member) {
-        std::vector<std::string> texts(pages_.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = AsciiLower(Text(i, member));
-        sortBy([&texts](std::size_t a, std::size_t b) { return NaturalLess(texts[a], texts[b]); });
-    };
-    switch (sortColumn_) {
-    case SiteColumn::Page:
+    const SiteColumn& column = SiteColumns()[sortColumn_];
+    if (sortColumn_ == 0) {
         sortBy(byPage);
-        break;
-    case SiteColumn::Title:
-        sortByText(&PageForm::title);
-        break;
-    case SiteColumn::TitlePixels:
-        sortBy([this](std::size_t a, std::size_t b) { return measures_[a].titlePixels < measures_[b].titlePixels; });
-        break;
-    case SiteColumn::Description:
-        sortByText(&PageForm::description);
-        break;
-    case SiteColumn::DescriptionPixels:
-        sortBy([this](std::size_t a, std::size_t b) {
-            return measures_[a].descriptionPixels < measures_[b].descriptionPixels;
-        });
-        break;
-    case SiteColumn::Keywords:
-        sortByText(&PageForm::keywords);
-        break;
-    case SiteColumn::State:
-        sortBy([this](std::size_t a, std::size_t b) { return State(a) < State(b); });
-        break;
+    } else if (column.number != nullptr) {
+        std::vector<double> numbers(pages_.size());
+        for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = column.number(*this, i);
+        sortBy([&numbers](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+    } else {
+        // Texts in lower case in ASCII, compared in natural order.
+        std::vector<std::string> texts(pages_.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = AsciiLower(column.text(*this, i));
+        sortBy([&texts](std::size_t a, std::size_t b) { return NaturalLess(texts[a], texts[b]); });
     }
 }
 
 void SiteModel::Refilter() {
     visible_.clear();
     for (const std::size_t index : sorted_) {
-        if (!Shows(index, filter_)) continue;
-        if (!search_.empty()) {
+        const bool kept = std::find(keptShown_.begin(), keptShown_.end(), index) != keptShown_.end();
+        if (!kept && !Shows(index, filter_)) continue;
+        if (!kept && !search_.empty()) {
             if (!ContainsIgnoringAsciiCase(pages_[index].page, search_) &&
                 !ContainsIgnoringAsciiCase(Text(index, &PageForm::title), search_) &&
                 !ContainsIgnoringAsciiCase(Text(index, &PageForm::description), search_)) {

@@ -29,22 +29,57 @@ enum class PageState { UpToDate, NoBlock, Edited, Refused };
 // Whether two forms hold the same values, every field compared.
 bool SameForm(const PageForm& a, const PageForm& b);
 
-// The list's columns, in order.
-enum class SiteColumn { Page, Title, TitlePixels, Description, DescriptionPixels, Keywords, State };
-inline constexpr std::size_t kSiteColumnCount = 7;
-
 // What a cell is coloured for.
 enum class CellProblem { None, Missing, OverBound, OverPixels, Shared, Refused };
+
+class SiteModel;
+
+// One column of the list. The model, the list and the saved settings all read this table: a column is one
+// row of it and the function that gives its cells.
+struct SiteColumn {
+    const char* key;    // its name in the saved settings, never shown
+    const char* title;  // its header, UTF-8
+    int width;          // pixels at 96 dots per inch
+    bool alignRight;    // a number
+    std::string (*text)(const SiteModel& model, std::size_t index);     // a cell, UTF-8
+    double (*number)(const SiteModel& model, std::size_t index);        // what it sorts by; null: its text
+    CellProblem (*problem)(const SiteModel& model, std::size_t index);  // null: never coloured
+    bool toFix;         // a problem of its cells puts the page under "À corriger", as the audit counts it
+};
+
+// The list's columns, in order.
+const std::vector<SiteColumn>& SiteColumns();
+// The place of the column with this key, or SiteColumns().size() when there is none.
+std::size_t SiteColumnIndex(std::string_view key);
 
 // The list's filters, in the order the window offers them.
 enum class SiteFilter {
     All, ToFix, NoTitle, SharedTitles, TitlesCut, NoDescription, SharedDescriptions, DescriptionsCut, NoKeywords,
-    Refused, Edited
+    NoUrl, Refused, Edited
 };
-inline constexpr std::size_t kSiteFilterCount = 11;
+inline constexpr std::size_t kSiteFilterCount = 12;
 
 // The columns Édition > Remplir sets on several pages at once (Caching sets both cache choices).
-enum class FillColumn { Author, Copyright, Category, Language, Robots, Revisit, Caching };
+// Url fills each page's empty address from the site's address (values.url) and the page's path.
+enum class FillColumn { Author, Copyright, Category, Language, Robots, Revisit, Caching, Url };
+
+// The address of a page of the site at siteAddress: its path, percent-encoded where an address needs it,
+// after the site's address; an index.html is its folder's address. The caller owns it.
+std::string PageAddress(std::string_view siteAddress, const std::string& page);
+
+// What the list needs of a page's shown values, measured once per change.
+struct PageMeasures {
+    double titlePixels = 0;
+    double descriptionPixels = 0;
+    std::uint64_t titleHash = 0;
+    std::uint64_t descriptionHash = 0;
+    std::uint32_t titleLength = 0;
+    std::uint32_t descriptionLength = 0;
+    std::uint32_t keywordsLength = 0;
+    std::uint32_t urlLength = 0;
+    bool titleShared = false;
+    bool descriptionShared = false;
+};
 
 // One edited page, copied out of the model for the site library.
 struct PageEdit {
@@ -53,6 +88,15 @@ struct PageEdit {
     PageForm form;
     PageForm read;  // the values as read, which the edit changed: the page's other values stay as they are then
 };
+
+// The values of a page as read now with the user's changes on top: what the user changed from read to
+// edited takes the place of the page's value; every other value stays as the page has it now. A value both
+// changed, each differently, keeps the user's and is a conflict, one French reason each in conflicts when given.
+PageForm EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
+                       std::vector<std::string>* conflicts);
+
+// The table's columns whose values differ between two forms, in table order; the caller owns them.
+std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b);
 
 // Why a table would refuse this page's row, each reason in French as verifier words it; empty when it would take it.
 std::vector<std::string> RowProblems(const std::string& page, const PageForm& form);
@@ -71,18 +115,29 @@ public:
     PageForm Form(std::size_t index) const;
     // Refused at reading, else edited, else with or without a block.
     PageState State(std::size_t index) const;
+    // The measures of the page's shown values.
+    const PageMeasures& Measured(std::size_t index) const { return measures_[index]; }
+    // One text of the page's values as the window shows them.
+    const std::string& Text(std::size_t index, std::string PageForm::*member) const;
+    // Why the last plan refused the page (French, UTF-8), or null when it did not.
+    const std::string* RefusedAtApply(std::size_t index) const;
+    // Whether the last plan found the page changed on disk since it was read.
+    bool ChangedOnDisk(std::size_t index) const { return changedOnDisk_[index]; }
     // What a cell is coloured for; a refused page colours its state cell only.
-    CellProblem Problem(std::size_t index, SiteColumn column) const;
+    CellProblem Problem(std::size_t index, std::size_t column) const;
     // The text of a cell, UTF-8 (whole pixels for pixel columns, French words for the state); the caller owns it.
-    std::string CellText(std::size_t index, SiteColumn column) const;
+    std::string CellText(std::size_t index, std::size_t column) const;
     // Whether the filter shows the page ("À corriger": a problem cell, or refused).
     bool Shows(std::size_t index, SiteFilter filter) const;
 
     // The view: page indexes sorted, then those the filter and the search show.
-    void SetSort(SiteColumn column, bool ascending);
+    void SetSort(std::size_t column, bool ascending);
     void SetFilter(SiteFilter filter);
     void SetSearch(std::string_view utf8);  // matches page, title or description, ignoring ASCII case
     const std::vector<std::size_t>& Visible() const { return visible_; }
+    // Keeps these pages shown although the filter or the search would hide them now (the pages just
+    // edited, which the user is looking at), until the view is changed.
+    void KeepShown(const std::vector<std::size_t>& indexes);
 
     // How many pages of the whole site each filter shows, for the status bar and the filter list.
     std::size_t Count(SiteFilter filter) const { return counts_[static_cast<std::size_t>(filter)]; }
@@ -96,23 +151,19 @@ public:
     // After an apply: the pages read again replace theirs and lose their edits, and the pages found
     // holding exactly their edits (asEdited) keep those values, read from a block; no undo step is left.
     void Applied(std::vector<SitePage> pagesReadAgain, const std::vector<std::size_t>& asEdited = {});
+    // After a plan: the pages it refused, with their reasons, and those it found changed on disk since the
+    // reading; each replaces what the plan before said.
+    void Planned(const std::vector<std::pair<std::size_t, std::string>>& refusals,
+                 const std::vector<std::size_t>& changedOnDisk);
+    // A new reading of the site (Site > Relire): its pages replace every page, and each edit stays as what
+    // the user changed, on top of the page as read now; the undo history is dropped. Returns the pages whose
+    // edits could not stay (gone from the site, or refused now), for the user to be told.
+    std::vector<std::string> Reload(std::vector<SitePage> pages);
 
     // Every edited page, in model order, with its values; the caller owns the copies.
     std::vector<PageEdit> Edits() const;
 
 private:
-    // What the list needs of a page's shown values, measured once per change.
-    struct Measures {
-        double titlePixels = 0;
-        double descriptionPixels = 0;
-        std::uint64_t titleHash = 0;
-        std::uint64_t descriptionHash = 0;
-        std::uint32_t titleLength = 0;
-        std::uint32_t descriptionLength = 0;
-        std::uint32_t keywordsLength = 0;
-        bool titleShared = false;
-        bool descriptionShared = false;
-    };
     // What an edit changed in the values read: the texts that differ, and every choice.
     struct Changes {
         std::vector<std::pair<std::uint8_t, std::string>> texts;  // index in kFormTextFields, new text
@@ -127,9 +178,6 @@ private:
 
     // The changes from read to form, or null when there is none; the caller owns them.
     static std::unique_ptr<Changes> ChangesOf(const PageForm& read, const PageForm& form);
-    // One text of the page's values as the window shows them.
-    const std::string& Text(std::size_t index, std::string PageForm::*member) const;
-
     // Sets a page's edit (none when it gives back the values read), recording its old one in step.
     void SetEdit(std::size_t index, const PageForm& form, UndoStep& step);
     // Keeps a step that changed something, then brings the view up to date; whether it was kept.
@@ -144,16 +192,17 @@ private:
     void Resort();
     // Keeps the sorted pages the filter and the search show.
     void Refilter();
-    // What a cell of a page that is not refused is coloured for.
-    static CellProblem ProblemOf(const Measures& measures, SiteColumn column);
 
     std::vector<SitePage> pages_;
     std::vector<std::unique_ptr<Changes>> edited_;  // null for a page shown as read
-    std::vector<Measures> measures_;
+    std::vector<PageMeasures> measures_;
+    std::vector<bool> changedOnDisk_;
+    std::vector<std::pair<std::size_t, std::string>> refusedAtApply_;  // by index
+    std::vector<std::size_t> keptShown_;
     std::vector<std::size_t> byName_;  // indexes in bytewise order of their pages, for Find
     std::vector<UndoStep> undo_;
     std::size_t counts_[kSiteFilterCount] = {};
-    SiteColumn sortColumn_ = SiteColumn::Page;
+    std::size_t sortColumn_ = 0;
     bool ascending_ = true;
     SiteFilter filter_ = SiteFilter::All;
     std::string search_;

@@ -1,6 +1,12 @@
 // The apply confirmation: what writing the edits will do, page by page, before anything is written.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "site_resource.h"
 #include "site_window.h"
+
+#include <commctrl.h>  // after <windows.h>, which site_window.h brings
 
 #include "text.h"
 
@@ -14,49 +20,106 @@ struct PlanCounts {
     std::size_t tagsRemoved = 0;
 };
 
-// What the dialog is handed.
+// What the dialog is handed, and the list's lines: each a place in the plan, its text made when the list shows
+// it (a plan of 40,000 pages has some 100,000 lines, which as texts would weigh more than the site's model).
 struct ConfirmRequest {
     const EditsPlan* plan;
     const SiteModel* model;
+    // One line: the page (its index in the plan), what the line says of it, and which of them.
+    enum class Kind : std::uint8_t { Page, Title, KeptFromDisk, Removed, Warning };
+    struct Line {
+        std::uint32_t page;
+        Kind kind;
+        std::uint32_t which;
+    };
+    std::vector<Line> lines;
 };
 
-// One line per page and one per change of it, in the plan's order; the caller owns them.
-std::vector<std::wstring> PlanLines(const ConfirmRequest& request, PlanCounts& counts) {
-    std::vector<std::wstring> lines;
-    for (const PlannedEdit& page : request.plan->pages) {
-        const StampResult& result = page.result;
-        const std::wstring name = WideFromUtf8(request.model->Page(page.index).page);
-        if (!result.problems.empty() || result.outcome == StampOutcome::Refused) {
-            std::string reasons;
-            for (const std::string& problem : result.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
-            lines.push_back(name + L" : refus\u00E9e : " + WideFromUtf8(reasons));
-            continue;
-        }
-        lines.push_back(name + L" : " + WideFromUtf8(OutcomeWords(result.outcome)));
-        if (result.outcome == StampOutcome::Unchanged) {
-            ++counts.unchanged;
-        } else {
-            ++counts.toWrite;
-        }
+// The lines of the plan, one per page and one per change of it, in the plan's order, counted for the summary.
+void IndexLines(ConfirmRequest& request, PlanCounts& counts) {
+    using Kind = ConfirmRequest::Kind;
+    auto& lines = request.lines;
+    const std::vector<PlannedEdit>& pages = request.plan->pages;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto page = static_cast<std::uint32_t>(i);
+        const StampResult& result = pages[i].result;
+        lines.push_back({page, Kind::Page, 0});
+        if (!result.problems.empty() || result.outcome == StampOutcome::Refused) continue;
+        ++(result.outcome == StampOutcome::Unchanged ? counts.unchanged : counts.toWrite);
         if (result.titleChange) {
             ++counts.titleChanges;
-            lines.push_back(L"    titre : " + WideFromUtf8(Guillemets(result.titleChange->first)) + L" devient " +
-                            WideFromUtf8(Guillemets(result.titleChange->second)));
+            lines.push_back({page, Kind::Title, 0});
         }
-        if (!page.keptFromDisk.empty()) {
-            std::string columns;
-            for (const std::string& column : page.keptFromDisk) columns += (columns.empty() ? "" : ", ") + column;
-            lines.push_back(L"    chang\u00E9 sur le disque depuis la lecture, gard\u00E9 : " + WideFromUtf8(columns));
-        }
-        for (const std::string& removed : result.removed) {
+        if (!pages[i].keptFromDisk.empty()) lines.push_back({page, Kind::KeptFromDisk, 0});
+        for (std::size_t r = 0; r < result.removed.size(); ++r) {
             ++counts.tagsRemoved;
-            lines.push_back(L"    balise retir\u00E9e : " + WideFromUtf8(removed));
+            lines.push_back({page, Kind::Removed, static_cast<std::uint32_t>(r)});
         }
-        for (const std::string& warning : result.warnings) {
-            lines.push_back(L"    avertissement : " + WideFromUtf8(warning));
+        for (std::size_t w = 0; w < result.warnings.size(); ++w) {
+            lines.push_back({page, Kind::Warning, static_cast<std::uint32_t>(w)});
         }
     }
-    return lines;
+}
+
+// The text of one line of the list; the caller owns it.
+std::wstring LineText(const ConfirmRequest& request, const ConfirmRequest::Line& line) {
+    const PlannedEdit& page = request.plan->pages[line.page];
+    const StampResult& result = page.result;
+    switch (line.kind) {
+    case ConfirmRequest::Kind::Title:
+        return L"    titre : " + WideFromUtf8(Guillemets(result.titleChange->first)) + L" devient " +
+               WideFromUtf8(Guillemets(result.titleChange->second));
+    case ConfirmRequest::Kind::KeptFromDisk: {
+        std::string columns;
+        for (const std::string& column : page.keptFromDisk) columns += (columns.empty() ? "" : ", ") + column;
+        return L"    chang\u00E9 sur le disque depuis la lecture, gard\u00E9 : " + WideFromUtf8(columns);
+    }
+    case ConfirmRequest::Kind::Removed:
+        return L"    balise retir\u00E9e : " + WideFromUtf8(result.removed[line.which]);
+    case ConfirmRequest::Kind::Warning:
+        return L"    avertissement : " + WideFromUtf8(result.warnings[line.which]);
+    default:
+        break;
+    }
+    const std::wstring name = WideFromUtf8(request.model->Page(page.index).page);
+    if (!result.problems.empty() || result.outcome == StampOutcome::Refused) {
+        std::string reasons;
+        for (const std::string& problem : result.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
+        return name + L" : refus\u00E9e : " + WideFromUtf8(reasons);
+    }
+    return name + L" : " + WideFromUtf8(OutcomeWords(result.outcome));
+}
+
+// Gives the list a line's text when it shows it.
+void AnswerLineText(const ConfirmRequest& request, NMLVDISPINFOW* info) {
+    LVITEMW& item = info->item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0) return;
+    if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= request.lines.size()) {
+        item.pszText[0] = L'\0';
+        return;
+    }
+    lstrcpynW(item.pszText, LineText(request, request.lines[static_cast<std::size_t>(item.iItem)]).c_str(),
+              item.cchTextMax);
+}
+
+// Sets up the list of lines: one column, as wide as the longest of the first lines, for the scroll bar.
+void InitLines(HWND hwnd, ConfirmRequest& request, PlanCounts& counts) {
+    IndexLines(request, counts);
+    HWND list = GetDlgItem(hwnd, IDC_CONFIRM_LIST);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    int width = 0;
+    for (std::size_t i = 0; i < request.lines.size() && i < 2000; ++i) {
+        const std::wstring text = LineText(request, request.lines[i]);
+        width = std::max(width, static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                                              reinterpret_cast<LPARAM>(text.c_str()))));
+    }
+    RECT client;
+    GetClientRect(list, &client);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = std::max(static_cast<int>(client.right), width + 12);
+    ListView_InsertColumn(list, 0, &column);
+    ListView_SetItemCountEx(list, static_cast<int>(request.lines.size()), LVSICF_NOSCROLL);
 }
 
 // Turns the write button off and makes Annuler the default, focused.
@@ -67,10 +130,11 @@ void KeepWriteOff(HWND hwnd) {
 }
 
 // Fills the summary, the list and the reason; with any refusal, or the site held elsewhere, the write button stays off.
-void InitConfirm(HWND hwnd, const ConfirmRequest& request) {
+void InitConfirm(HWND hwnd, ConfirmRequest& request) {
+    SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&request));
     const EditsPlan& plan = *request.plan;
     PlanCounts counts;
-    FillListBox(GetDlgItem(hwnd, IDC_CONFIRM_LIST), PlanLines(request, counts));
+    InitLines(hwnd, request, counts);
     const std::wstring summary =
         Counted(counts.toWrite, L"page \u00E0 \u00E9crire", L"pages \u00E0 \u00E9crire") + L", " +
         Counted(counts.unchanged, L"inchang\u00E9e", L"inchang\u00E9es") + L", " +
@@ -101,8 +165,15 @@ void InitConfirm(HWND hwnd, const ConfirmRequest& request) {
 INT_PTR CALLBACK ConfirmDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        InitConfirm(hwnd, *reinterpret_cast<const ConfirmRequest*>(lParam));
+        InitConfirm(hwnd, *reinterpret_cast<ConfirmRequest*>(lParam));
         return FALSE;  // the focus is set there
+    case WM_NOTIFY: {
+        const auto* request = reinterpret_cast<const ConfirmRequest*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (request == nullptr || header->idFrom != IDC_CONFIRM_LIST || header->code != LVN_GETDISPINFOW) return FALSE;
+        AnswerLineText(*request, reinterpret_cast<NMLVDISPINFOW*>(header));
+        return TRUE;
+    }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && IsWindowEnabled(GetDlgItem(hwnd, IDOK))) EndDialog(hwnd, IDOK);
         if (LOWORD(wParam) == IDCANCEL) EndDialog(hwnd, IDCANCEL);
@@ -115,7 +186,7 @@ INT_PTR CALLBACK ConfirmDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 bool ConfirmApply(HWND owner, const EditsPlan& plan, const SiteModel& model) {
-    const ConfirmRequest request{&plan, &model};
+    ConfirmRequest request{&plan, &model, {}};
     const INT_PTR answer = DialogBoxParamW(hSiteInstance, MAKEINTRESOURCEW(IDD_CONFIRM), owner, ConfirmDialogProc,
                                            reinterpret_cast<LPARAM>(&request));
     if (answer == -1) ShowError(owner, L"La confirmation ne s'affiche pas : rien n'est \u00E9crit.");

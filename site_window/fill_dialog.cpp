@@ -5,22 +5,25 @@
 #include "site_resource.h"
 #include "site_window.h"
 
+#include <commctrl.h>  // after <windows.h>, which site_window.h brings
+
 namespace {
 
-// The column choices in the order of FillColumn; a text column has its box, a choice column its list.
+// The column choices in the order of FillColumn; a text column has its box (pages take whole values), a choice
+// column its list.
 struct FillLook {
     const wchar_t* name;
-    int bound;  // characters a text may have; 0 for a column of choices
+    bool text;
 };
 constexpr FillLook kFillColumns[] = {
-    {L"Auteur", PageFormBounds::kAuthor},       {L"Copyright", PageFormBounds::kCopyright},
-    {L"Cat\u00E9gorie", PageFormBounds::kCategory}, {L"Langage", 0},
-    {L"Robots", 0},                              {L"Robot revient dans (jours)", PageFormBounds::kRevisitDays},
-    {L"Cache", 0},
+    {L"Auteur", true},   {L"Copyright", true},
+    {L"Cat\u00E9gorie", true}, {L"Langage", false},
+    {L"Robots", false},  {L"Robot revient dans (jours)", true},
+    {L"Cache", false},   {L"Adresse (URL) : celle du site + chemin de la page", true},
 };
-static_assert(std::size(kFillColumns) == static_cast<std::size_t>(FillColumn::Caching) + 1, "one look per column");
+static_assert(std::size(kFillColumns) == static_cast<std::size_t>(FillColumn::Url) + 1, "one look per column");
 constexpr const wchar_t* kLanguageChoices[] = {L"Non pr\u00E9cis\u00E9", L"fr", L"en"};
-constexpr const wchar_t* kRobotsChoices[] = {L"Non pr\u00E9cis\u00E9", L"Toute les pages",
+constexpr const wchar_t* kRobotsChoices[] = {L"Non pr\u00E9cis\u00E9", L"Toutes les pages",
                                              L"Seulement la premi\u00E8re page"};
 constexpr const wchar_t* kCachingChoices[] = {
     L"Aucune des deux cases",
@@ -48,12 +51,11 @@ void ShowValueControl(HWND hwnd) {
     const FillLook& look = kFillColumns[static_cast<std::size_t>(ChosenColumn(hwnd))];
     HWND text = GetDlgItem(hwnd, IDC_FILL_TEXT);
     HWND choice = GetDlgItem(hwnd, IDC_FILL_CHOICE);
-    ShowWindow(text, look.bound > 0 ? SW_SHOW : SW_HIDE);
-    ShowWindow(choice, look.bound > 0 ? SW_HIDE : SW_SHOW);
-    if (look.bound > 0) {
-        SendMessageW(text, EM_SETLIMITTEXT, static_cast<WPARAM>(look.bound), 0);
-        return;
-    }
+    ShowWindow(text, look.text ? SW_SHOW : SW_HIDE);
+    ShowWindow(choice, look.text ? SW_HIDE : SW_SHOW);
+    SendMessageW(text, EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(ChosenColumn(hwnd) == FillColumn::Url ? L"https://www.exemple.fr/" : L""));
+    if (look.text) return;
     SendMessageW(choice, CB_RESETCONTENT, 0, 0);
     const FillColumn column = ChosenColumn(hwnd);
     const auto add = [choice](const auto& names) {
@@ -115,6 +117,14 @@ void ConfirmFill(HWND hwnd) {
     case FillColumn::Caching:
         values.noCache = choice == 1 || choice == 3;
         values.noCacheNoHistory = choice == 2 || choice == 3;
+        break;
+    case FillColumn::Url:
+        if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
+            ShowError(hwnd, L"L'adresse du site commence par http:// ou https://, par exemple "
+                            L"https://www.exemple.fr/ : chaque page sans adresse prend celle-ci suivie de son chemin.");
+            return;
+        }
+        values.url = text;
         break;
     }
     *request->column = column;

@@ -103,7 +103,8 @@ int LanguageButton(LanguageChoice choice) {
                                                : IDC_FORM_LANG_NONE;
 }
 
-// Fills the boxes with the page's values; a text the window cuts takes no more typing past its bound.
+// Fills the boxes with the page's values, each taking a whole value (a page holds it whole; the counters say
+// what is long).
 void InitPageForm(HWND hwnd, const FormRequest& request) {
     SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&request));
     SetDlgItemTextW(hwnd, IDC_FORM_PAGE, WideFromUtf8(*request.page).c_str());
@@ -113,11 +114,7 @@ void InitPageForm(HWND hwnd, const FormRequest& request) {
         std::wstring text = WideFromUtf8(form.*field.member);
         if (field.member == &PageForm::url && text.empty()) text = WideFromUtf8(kUrlPrefix);
         SetDlgItemTextW(hwnd, kFormTextBoxes[i], text.c_str());
-        // The values read are kept whole, even past the bound the main window cuts at.
-        if (field.rule == BoundRule::Cut) {
-            const auto limit = std::max<std::size_t>(static_cast<std::size_t>(field.bound), text.size());
-            SendDlgItemMessageW(hwnd, kFormTextBoxes[i], EM_SETLIMITTEXT, limit, 0);
-        }
+        SendDlgItemMessageW(hwnd, kFormTextBoxes[i], EM_SETLIMITTEXT, 0, 0);  // the system's largest
     }
     CheckRadioButton(hwnd, IDC_FORM_ROBOTS_NONE, IDC_FORM_ROBOTS_FIRST, RobotsButton(form.robots));
     CheckRadioButton(hwnd, IDC_FORM_LANG_NONE, IDC_FORM_LANG_EN, LanguageButton(form.language));
@@ -143,13 +140,14 @@ void KeepRevisitDaysDigits(HWND hwnd) {
     SendDlgItemMessageW(hwnd, IDC_FORM_REVISIT_DAYS, EM_SETSEL, digits.size(), static_cast<LPARAM>(digits.size()));
 }
 
-// OK: the main window's length checks and their boxes; when they pass, the values go back and the form ends.
+// OK: the main window's check that the principal texts are there; when it passes, the values go back and the
+// form ends. A text past the main window's bound is no refusal here: a page takes it whole, its counter red.
 void ConfirmPageForm(HWND hwnd) {
     FieldLengths lengths;
-    lengths.title = CharacterCount(hwnd, IDC_FORM_TITLE);
+    lengths.title = std::min(CharacterCount(hwnd, IDC_FORM_TITLE), PageFormBounds::kTitle);
     lengths.url = CharacterCount(hwnd, IDC_FORM_URL);
-    lengths.description = CharacterCount(hwnd, IDC_FORM_DESCRIPTION);
-    lengths.keywords = CharacterCount(hwnd, IDC_FORM_KEYWORDS);
+    lengths.description = std::min(CharacterCount(hwnd, IDC_FORM_DESCRIPTION), PageFormBounds::kDescription);
+    lengths.keywords = std::min(CharacterCount(hwnd, IDC_FORM_KEYWORDS), PageFormBounds::kKeywords);
     const ValidationOutcome outcome = ValidatePageLengths(lengths);
     for (const ValidationMessage& message : outcome.messages) {
         MessageBoxW(hwnd, WideFrom1252(message.text).c_str(), WideFrom1252(message.caption).c_str(), MB_ICONERROR);

@@ -1,6 +1,7 @@
 // The list window's settings under HKEY_CURRENT_USER\Software\Dravenel\Zelvoria Site.
 #include "site_window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -35,9 +36,19 @@ WindowSettings LoadSettings() {
         std::memcpy(&settings.placement, bytes.data(), sizeof(WINDOWPLACEMENT));
         if (settings.placement.length != sizeof(WINDOWPLACEMENT)) settings.placement.length = 0;
     }
-    if (ReadValue(key, kColumnsValue, REG_BINARY, bytes) && bytes.size() == kSiteColumnCount * sizeof(int)) {
-        settings.columnWidths.resize(kSiteColumnCount);
-        std::memcpy(settings.columnWidths.data(), bytes.data(), bytes.size());
+    // "key=width;" for each column: a column added or moved keeps the others' widths.
+    if (ReadValue(key, kColumnsValue, REG_SZ, bytes)) {
+        std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        text.resize(wcsnlen(text.c_str(), text.size()));
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find(L';', at), text.size());
+            const std::size_t equals = text.find(L'=', at);
+            if (equals < end) {
+                const int width = static_cast<int>(std::wcstol(text.c_str() + equals + 1, nullptr, 10));
+                settings.columnWidths.emplace_back(Utf8FromWide(text.substr(at, equals - at)), width);
+            }
+            at = end + 1;
+        }
     }
     RegCloseKey(key);
     return settings;
@@ -56,11 +67,12 @@ bool SaveSettings(const WindowSettings& settings) {
                                reinterpret_cast<const BYTE*>(&settings.placement),
                                sizeof(WINDOWPLACEMENT)) == ERROR_SUCCESS && saved;
     }
-    if (settings.columnWidths.size() == kSiteColumnCount) {
-        saved = RegSetValueExW(key, kColumnsValue, 0, REG_BINARY,
-                               reinterpret_cast<const BYTE*>(settings.columnWidths.data()),
-                               DWORD{kSiteColumnCount} * DWORD{sizeof(int)}) == ERROR_SUCCESS && saved;
+    std::wstring widths;
+    for (const auto& [column, width] : settings.columnWidths) {
+        widths += WideFromUtf8(column) + L"=" + std::to_wstring(width) + L";";
     }
+    saved = RegSetValueExW(key, kColumnsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(widths.c_str()),
+                           static_cast<DWORD>(widths.size() + 1) * DWORD{sizeof(wchar_t)}) == ERROR_SUCCESS && saved;
     RegCloseKey(key);
     return saved;
 }

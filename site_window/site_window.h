@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "site_edits.h"
@@ -36,7 +37,7 @@ void ShowError(HWND owner, const std::wstring& text);
 struct WindowSettings {
     std::wstring folder;          // the last site opened; empty when none
     WINDOWPLACEMENT placement{};  // its normal size at 96 dots per inch; length 0 when none was saved
-    std::vector<int> columnWidths;  // in pixels at 96 dots per inch, one per column; empty when none was saved
+    std::vector<std::pair<std::string, int>> columnWidths;  // by column key, in pixels at 96 dots per inch
 };
 // Reads the settings; what is missing or damaged is left empty. The caller owns the result.
 WindowSettings LoadSettings();

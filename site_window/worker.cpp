@@ -34,16 +34,19 @@ SiteEvents EventsFor(HWND window) {
     return events;
 }
 
-// Hands result to window with message, which then owns it; a window gone leaves it to be freed here.
-template <class Result>
-void PostResult(HWND window, UINT message, std::unique_ptr<Result> result) {
-    Result* handed = result.release();
-    if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(handed))) delete handed;
+// Hands the finished work to window, which then owns it; a window gone leaves it to be freed here, and the
+// worker idle.
+void PostDone(HWND window, std::unique_ptr<WorkDone> done) {
+    WorkDone* handed = done.release();
+    if (!PostMessageW(window, kWorkDone, 0, reinterpret_cast<LPARAM>(handed))) {
+        delete handed;
+        running = false;
+    }
 }  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): the message carries it to the window, which frees it
 
-// Runs work on the worker thread; its result goes to window with doneMessage, a failure as kWorkFailed.
+// Runs work on the worker thread; what it gives, or its failure, goes to window as one kWorkDone.
 template <class Work>
-bool Start(HWND window, UINT doneMessage, Work work) {
+bool Start(HWND window, Work work) {
     if (running) return false;
     if (worker.joinable()) worker.join();
     stopAsked = false;
@@ -53,15 +56,16 @@ bool Start(HWND window, UINT doneMessage, Work work) {
     progressTotal = 0;
     running = true;
     try {
-        worker = std::thread([window, doneMessage, work = std::move(work)]() mutable {
+        worker = std::thread([window, work = std::move(work)]() mutable {
+            auto done = std::make_unique<WorkDone>();
             try {
-                auto result = work(EventsFor(window));
-                running = false;
-                PostResult(window, doneMessage, std::move(result));
+                work(EventsFor(window), *done);
             } catch (const std::exception& failure) {
-                running = false;
-                PostResult(window, kWorkFailed, std::make_unique<std::string>(failure.what()));
+                done = std::make_unique<WorkDone>();
+                done->failure = failure.what();
+                if (done->failure.empty()) done->failure = "erreur inconnue";
             }
+            PostDone(window, std::move(done));
         });
     } catch (const std::exception&) {
         running = false;
@@ -70,61 +74,37 @@ bool Start(HWND window, UINT doneMessage, Work work) {
     return true;
 }
 
-// Frees the result a work's message carries, by its kind.
-void FreeResult(const MSG& message) {
-    switch (message.message) {
-    case kReadingDone:
-        TakeWorkResult<SiteReading>(message.lParam);
-        break;
-    case kPlanningDone:
-        TakeWorkResult<EditsPlan>(message.lParam);
-        break;
-    case kWritingDone:
-        TakeWorkResult<WritingDone>(message.lParam);
-        break;
-    case kWorkFailed:
-        TakeWorkResult<std::string>(message.lParam);
-        break;
-    default:
-        break;
-    }
-}
-
 }  // namespace
 
 bool StartReading(HWND window, std::shared_ptr<const SiteFolder> site) {
-    return Start(window, kReadingDone, [site = std::move(site)](const SiteEvents& events) {
-        return std::make_unique<SiteReading>(ReadSiteForModel(*site, {}, events));
+    return Start(window, [site = std::move(site)](const SiteEvents& events, WorkDone& done) {
+        done.reading = std::make_unique<SiteReading>(ReadSiteForModel(*site, {}, events));
     });
 }
 
 bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, std::vector<PageEdit> edits) {
-    auto plan = [site = std::move(site), edits = std::move(edits)](const SiteEvents& events) mutable {
-        return std::make_unique<EditsPlan>(PlanEdits(*site, std::move(edits), events));
+    auto plan = [site = std::move(site), edits = std::move(edits)](const SiteEvents& events, WorkDone& done) mutable {
+        done.plan = std::make_unique<EditsPlan>(PlanEdits(*site, std::move(edits), events));
     };
-    return Start(window, kPlanningDone, std::move(plan));
+    return Start(window, std::move(plan));
 }
 
 bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::unique_ptr<EditsPlan> plan) {
-    return Start(window, kWritingDone, [site = std::move(site), plan = std::move(plan)](const SiteEvents& events) {
-        auto done = std::make_unique<WritingDone>();
-        done->written = WriteEdits(*site, *plan, events);
+    auto write = [site = std::move(site), plan = std::move(plan)](const SiteEvents& events, WorkDone& done) {
+        done.writing = std::make_unique<WritingDone>();
+        WritingDone& writing = *done.writing;
+        writing.written = WriteEdits(*site, *plan, events);
         // The model must say what the disk holds: the pages written as their new bytes read, the pages
         // already right read again whatever is asked now.
-        done->readAgain = ReadPagesAgain(*site, done->written.pagesToReadAgain);
-        for (SitePage& page : done->written.written) done->readAgain.pages.push_back(std::move(page));
-        return done;
-    });
+        writing.readAgain = ReadPagesAgain(*site, writing.written.pagesToReadAgain);
+        for (SitePage& page : writing.written.written) writing.readAgain.pages.push_back(std::move(page));
+    };
+    return Start(window, std::move(write));
 }
 
 bool StartDiscarding(HWND window, std::unique_ptr<EditsPlan> plan) {
-    return Start(window, kDiscardDone, [plan = std::move(plan)](const SiteEvents&) mutable {
-        plan.reset();
-        return std::unique_ptr<EditsPlan>();
-    });
+    return Start(window, [plan = std::move(plan)](const SiteEvents&, WorkDone&) mutable { plan.reset(); });
 }
-
-bool WorkRunning() { return running; }
 
 void RequestStop() { stopAsked = true; }
 
@@ -132,7 +112,16 @@ void StopWorkerAndDiscard(HWND window) {
     RequestStop();
     if (worker.joinable()) worker.join();
     MSG message;
-    while (PeekMessageW(&message, window, kWorkProgress, kWorkFailed, PM_REMOVE)) FreeResult(message);
+    while (PeekMessageW(&message, window, kWorkProgress, kWorkDone, PM_REMOVE)) {
+        if (message.message == kWorkDone) TakeWorkResult(message.lParam);
+    }
+    running = false;  // a result lost with a window gone
+}
+
+std::unique_ptr<WorkDone> TakeWorkResult(LPARAM lParam) {
+    std::unique_ptr<WorkDone> done(reinterpret_cast<WorkDone*>(lParam));
+    running = false;
+    return done;
 }
 
 WorkCount LatestProgress() {

@@ -12,16 +12,11 @@
 
 #include "site_edits.h"
 
-// What the worker posts to the window. A finished work's lParam is a result
-// the window takes over with TakeWorkResult; progress carries nothing, the
-// window asks LatestProgress.
+// What the worker posts to the window: progress carries nothing (the window asks LatestProgress); a finished
+// work's lParam is its WorkDone, which the window takes over with TakeWorkResult.
 enum WorkerMessage : UINT {
     kWorkProgress = WM_APP + 1,
-    kReadingDone,   // SiteReading
-    kPlanningDone,  // EditsPlan
-    kWritingDone,   // WritingDone
-    kDiscardDone,   // nothing: a plan not confirmed is gone, with the pages it staged
-    kWorkFailed,    // std::string, the reason in French (UTF-8)
+    kWorkDone,
 };
 
 // A writing and the reading again of the pages it wrote.
@@ -30,15 +25,23 @@ struct WritingDone {
     SiteReading readAgain;
 };
 
+// What a finished work hands the window, all in one message: until the window has taken it, the worker counts
+// as running, so nothing the window does in between acts on a state the result is about to change.
+struct WorkDone {
+    std::unique_ptr<SiteReading> reading;
+    std::unique_ptr<EditsPlan> plan;
+    std::unique_ptr<WritingDone> writing;
+    std::string failure;  // the work ended on an error (French, UTF-8); then nothing else is given
+};
+
 // Starts a work on the site for window; false when one is running already or no thread can start.
 bool StartReading(HWND window, std::shared_ptr<const SiteFolder> site);
 bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, std::vector<PageEdit> edits);
 bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::unique_ptr<EditsPlan> plan);
-// Drops a plan not confirmed on the worker: removing thousands of staged pages would hold the window up.
+// Drops a plan not confirmed on the worker: removing thousands of staged pages would hold the window up. Its
+// WorkDone carries nothing.
 bool StartDiscarding(HWND window, std::unique_ptr<EditsPlan> plan);
 
-// Whether a work runs now.
-bool WorkRunning();
 // Asks the running work to stop at its next check (between pages, and last before the first rename).
 void RequestStop();
 // Stops and waits for the worker, then drops the results it posted that window has not taken.
@@ -51,10 +54,7 @@ struct WorkCount {
 };
 WorkCount LatestProgress();
 
-// The result a finished work's message carries; the caller owns it.
-template <class Result>
-std::unique_ptr<Result> TakeWorkResult(LPARAM lParam) {
-    return std::unique_ptr<Result>(reinterpret_cast<Result*>(lParam));
-}
+// The result a kWorkDone message carries; the caller owns it, and another work may start from now on.
+std::unique_ptr<WorkDone> TakeWorkResult(LPARAM lParam);
 
 #endif

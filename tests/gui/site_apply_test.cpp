@@ -4,6 +4,7 @@
 // write button off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "site.h"
@@ -69,7 +70,7 @@ TEST_F(SiteWindowApply, WritesWhatZelvoriaLotWritesWithTheExportedTable) {
 
 TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
     EditTitle(0, L"Deux \u2713");
-    ASSERT_TRUE(WaitFor([&] { return window.Cell(0, 6) == L"modifi\u00E9e"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return window.Cell(0, ColumnAt("etat")) == L"modifi\u00E9e"; }, 5000));
     // Meanwhile another editor leaves a/deux.htm with two blocks in its head, which no run may write.
     const std::string credit = "<!-- Zelvoria par Dravenel, " ZELVORIA_SITE_URL "//-->\n";
     WriteSiteFile(site, "a/deux.htm", "<html><head>\n" + credit + credit + credit + "<title>Deux</title>\n</head></html>\n");
@@ -82,7 +83,61 @@ TEST_F(SiteWindowApply, ARefusedPageKeepsTheWriteButtonOffAndNothingIsWritten) {
     window.Press(confirm, IDCANCEL);
     EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
     EXPECT_EQ(FilesUnder(site), before);
-    EXPECT_EQ(window.Cell(0, 6), L"modifi\u00E9e");
+    // The page shows why with the pages refused, until it is edited again.
+    EXPECT_EQ(window.Cell(0, ColumnAt("etat")).rfind(L"refus\u00E9e \u00E0 l'application : la page a chang\u00E9 sur "
+                                                     L"le disque depuis la lecture : plusieurs blocs", 0),
+              0u)
+        << window.Cell(0, ColumnAt("etat"));
+    window.ChooseFilter(10);  // Pages refusées
+    EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"a/deux.htm"}));
+    EXPECT_EQ(window.Status(0), L"4 pages, 1 affich\u00E9e, 1 \u00E0 corriger, 1 modifi\u00E9e");
+}
+
+// Another editor changes pages after the window read them: a value the user did not touch keeps the
+// editor's change; the same value changed on both sides refuses the page with both values.
+TEST_F(SiteWindowApply, APageChangedOnDiskKeepsItsChangeAndTheSameValueChangedTwiceIsRefused) {
+    window.Select({1});
+    window.Fill(0, L"Claire");  // a/un.htm: Auteur
+    EditTitle(2, L"Trois ici");  // b/trois.html
+    ASSERT_TRUE(WaitFor([&] { return window.Status(0) == L"4 pages, 0 \u00E0 corriger, 2 modifi\u00E9es"; }, 5000));
+    const auto replaceOnDisk = [this](const std::string& page, const std::string& from, const std::string& to) {
+        std::string bytes = ReadFileBytes(site + page);
+        for (std::size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += to.size()) {
+            bytes.replace(at, from.size(), to);
+        }
+        WriteSiteFile(site, page, bytes);
+    };
+    replaceOnDisk("a/un.htm", "Page un", "Page un, revue ailleurs");
+    replaceOnDisk("b/trois.html", "Trois", "Trois ailleurs");
+
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    const std::vector<std::wstring> lines = window.ListBoxLines(confirm, IDC_CONFIRM_LIST);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        L"    chang\u00E9 sur le disque depuis la lecture, gard\u00E9 : description"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        L"b/trois.html : refus\u00E9e : titre : \u00AB Trois ici \u00BB ici, mais \u00AB Trois "
+                        L"ailleurs \u00BB sur le disque depuis la lecture"),
+              lines.end());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
+    window.Press(confirm, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
+
+    // The user takes the other editor's title: a/un.htm is written with both changes.
+    EditTitle(2, L"Trois ailleurs");
+    window.Command(IDM_APPLY);
+    confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
+    window.Press(confirm, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"1 page \u00E9crite."; }, 20000)) << window.Status(1);
+    const std::string un = ReadFileBytes(site + "a/un.htm");
+    EXPECT_NE(un.find("content=\"Page un, revue ailleurs\""), std::string::npos);
+    EXPECT_NE(un.find("content=\"Claire\""), std::string::npos);
+    EXPECT_EQ(window.Cell(1, ColumnAt("description")), L"Page un, revue ailleurs");
+    EXPECT_EQ(window.Status(0), L"4 pages, 0 \u00E0 corriger, 0 modifi\u00E9e");
 }
 
 TEST_F(SiteWindowApply, ASiteHeldByAnotherRunKeepsTheWriteButtonOffWithTheReason) {

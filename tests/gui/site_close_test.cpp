@@ -63,4 +63,24 @@ TEST_F(SiteWindowClose, ApplyWritesThePagesThenCloses) {
     EXPECT_NE(FilesUnder(site), before);
 }
 
+// Once the writing's result is in, nothing is left to ask about: a close that comes at any moment after the
+// confirmation either waits for the writing or ends the window, never asking about edits just written.
+TEST_F(SiteWindowClose, ClosingRightAfterAnApplyAsksNothing) {
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    window.Press(confirm, IDOK);
+    bool asked = false;
+    const bool ended = WaitFor(
+        [&] {
+            if (GetDlgItem(window.WaitForDialog(L"Zelvoria Site", 0), IDC_UNAPPLIED_TEXT) != nullptr) asked = true;
+            PostMessageW(window.app.main, WM_CLOSE, 0, 0);
+            return asked || window.app.WaitForExit(5) != static_cast<DWORD>(STILL_ACTIVE);
+        },
+        20000);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(asked);
+    EXPECT_NE(FilesUnder(site), before);  // the pages were written
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "site_model.h"
 #include "site_resource.h"
 
 namespace {
@@ -163,6 +164,8 @@ void CopyFolder(const std::string& from, const std::string& to) {
     for (const auto& [name, bytes] : FilesUnder(from)) WriteSiteFile(to, Slashed(name), bytes);
 }
 
+int ColumnAt(const char* key) { return static_cast<int>(SiteColumnIndex(key)); }
+
 bool SiteWindow::Start(const std::string& folder) {
     const std::string arguments = folder.empty() ? "" : QuotedFolder(folder);
     if (!app.Launch(ProgramFolder() + "ZelvoriaSite.exe", ProgramFolder(), arguments)) return false;
@@ -300,6 +303,26 @@ void SiteWindow::Fill(int column, const std::wstring& text, int choice) const {
 std::vector<std::wstring> SiteWindow::ListBoxLines(HWND dialog, int id) const {
     HWND list = GetDlgItem(dialog, id);
     std::vector<std::wstring> lines;
+    wchar_t kind[64] = L"";
+    GetClassNameW(list, kind, 64);
+    if (lstrcmpiW(kind, L"SysListView32") == 0) {
+        // A virtual list: its lines' texts come from the program, through memory lent in its process.
+        constexpr std::size_t kTextAt = 256;
+        constexpr int kTextChars = 4096;
+        const Lent memory(app.process.hProcess, kTextAt + kTextChars * sizeof(wchar_t));
+        const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            LVITEMW item{};
+            item.cchTextMax = kTextChars;
+            item.pszText = reinterpret_cast<LPWSTR>(memory.At(kTextAt));
+            memory.Write(&item, sizeof item);
+            const auto length = static_cast<std::size_t>(SendMessageW(list, LVM_GETITEMTEXTW, i, memory.At()));
+            std::wstring line(length, L'\0');
+            if (length > 0) memory.Read(&line[0], length * sizeof(wchar_t), kTextAt);
+            lines.push_back(line);
+        }
+        return lines;
+    }
     const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         std::wstring line(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');

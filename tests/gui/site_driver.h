@@ -46,6 +46,9 @@ std::string MakeStampedSite();
 // Copies every file under from into to, folders made as needed.
 void CopyFolder(const std::string& from, const std::string& to);
 
+// The place of a column of the list, by its key in the program's column table.
+int ColumnAt(const char* key);
+
 // One running ZelvoriaSite.exe, its list window as main.
 class SiteWindow {
 public:
@@ -86,7 +89,7 @@ public:
     // Fills a column of the selected rows through Édition > Remplir: the column's place in the
     // dialog's list, then its text (a text column) or its choice (a column of choices).
     void Fill(int column, const std::wstring& text, int choice = 0) const;
-    // The lines of a list box of a dialog.
+    // The lines of a list of a dialog: a list box, or a virtual list view.
     std::vector<std::wstring> ListBoxLines(HWND dialog, int id) const;
     // Saves or opens path through the file dialog the last command opened; false when none came.
     bool AnswerFileDialog(const std::string& path) const;

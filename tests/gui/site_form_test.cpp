@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(SiteWindowForm, EnterOpensTheFormWhichChecksLikeTheMainWindowAndMarksTheRow) {
+TEST(SiteWindowForm, EnterOpensTheFormWhichAsksForThePrincipalTextsTakesWholeValuesAndMarksTheRow) {
     SiteWindow window;
     ASSERT_TRUE(window.Start(MakeSampleSite()));
     ASSERT_TRUE(window.WaitForRows(8));
@@ -37,22 +37,19 @@ TEST(SiteWindowForm, EnterOpensTheFormWhichChecksLikeTheMainWindowAndMarksTheRow
               L"mots-cl\u00E9s\n\t- Ou l'url.");
     window.Press(box, IDOK);
     EXPECT_TRUE(IsWindowVisible(form));
-    EXPECT_EQ(window.Cell(3, 6), L"sans bloc");
+    EXPECT_EQ(window.Cell(3, ColumnAt("etat")), L"sans bloc");
 
-    // A title over 100 characters: the main window's box for it.
-    window.SetDialogText(form, IDC_FORM_URL, L"http://www.exemple.fr");
-    window.SetDialogText(form, IDC_FORM_TITLE, std::wstring(101, L'\u00E9'));
-    PostMessageW(form, WM_COMMAND, IDOK, 0);
-    box = window.WaitForDialog(L"Erreur dans le titre");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(WideText(GetDlgItem(box, 0xFFFF)), L"Le titre ne doit pas faire plus de 100 caract\u00E8res.");
-    window.Press(box, IDOK);
-
-    window.SetDialogText(form, IDC_FORM_TITLE, L"Accueil");
+    // A title over 100 characters: a page takes it whole, its counter says it is long.
+    window.SetDialogText(form, IDC_FORM_URL, L"http://www.exemple.fr/une-adresse-de-plus-de-quarante-caracteres.htm");
+    const std::wstring longTitle(101, L'\u00E9');
+    window.SetDialogText(form, IDC_FORM_TITLE, longTitle);
+    EXPECT_EQ(WideText(GetDlgItem(form, IDC_FORM_TITLE_COUNT)).rfind(L"101 / 100 car.", 0), 0u);
     window.Press(form, IDOK);
-    EXPECT_TRUE(WaitFor([&] { return window.Cell(3, 6) == L"modifi\u00E9e"; }, 5000)) << window.Cell(3, 6);
-    EXPECT_EQ(window.Cell(3, 1), L"Accueil");
-    EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 1 modifi\u00E9e");
+    EXPECT_TRUE(WaitFor([&] { return window.Cell(3, ColumnAt("etat")) == L"modifi\u00E9e"; }, 5000))
+        << window.Cell(3, ColumnAt("etat"));
+    EXPECT_EQ(window.Cell(3, 1), longTitle);
+    EXPECT_EQ(window.Cell(3, ColumnAt("url")), L"http://www.exemple.fr/une-adresse-de-plus-de-quarante-caracteres.htm");
+    EXPECT_EQ(window.Status(0), L"8 pages, 7 \u00E0 corriger, 1 modifi\u00E9e");
     EXPECT_TRUE(window.app.OtherDialogs().empty());
 }
 

@@ -33,7 +33,7 @@ TEST(SiteWindowImport, EditsThePagesTheTableNamesAndListsTheRowsLeftOut) {
                   L"ligne 4 : la page \u00AB casse.htm \u00BB est refus\u00E9e : ligne ignor\u00E9e"}));
     window.Press(messages, IDOK);
     EXPECT_EQ(window.Cell(3, 1), L"Accueil neuf");
-    EXPECT_EQ(window.Cell(3, 6), L"modifi\u00E9e");
+    EXPECT_EQ(window.Cell(3, ColumnAt("etat")), L"modifi\u00E9e");
     EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 1 modifi\u00E9e");
 }
 

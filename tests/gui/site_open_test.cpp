@@ -26,7 +26,7 @@ TEST(SiteWindowOpening, ShowsExtrairesRowsForTheFolderOnTheCommandLine) {
     EXPECT_EQ(window.Column(0), kSamplePages);
     EXPECT_EQ(window.Cell(3, 1), L"Accueil de L\u00E9a");
     EXPECT_EQ(window.Cell(0, 1), L"Caf\u00E9");  // a Windows-1252 page
-    EXPECT_EQ(window.Cell(1, 6).rfind(L"refus\u00E9e : ", 0), 0u) << window.Cell(1, 6);
+    EXPECT_EQ(window.Cell(1, ColumnAt("etat")).rfind(L"refus\u00E9e : ", 0), 0u) << window.Cell(1, ColumnAt("etat"));
     EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 0 modifi\u00E9e");
 
     const std::string folder = MakeTempFolder("zelvoria-export");

@@ -15,8 +15,10 @@ TEST(SiteWindowReport, WritesTheAuditPageAndOpensIt) {
     const MarkerFile marker(folder + "ouvert.txt");
     const StandInOpensHtmPages pages;
     ASSERT_TRUE(pages.ok());
+    const std::string site = MakeSampleSite();
+    WriteSiteFile(site, ".brouillon.htm", "<title>x</title>");  // hidden: the walk leaves it out, the report says so
     SiteWindow window;
-    ASSERT_TRUE(window.Start(MakeSampleSite()));
+    ASSERT_TRUE(window.Start(site));
     ASSERT_TRUE(window.WaitForRows(8));
     window.Command(IDM_SITE_REPORT);
     ASSERT_TRUE(window.AnswerFileDialog(folder + "rapport.htm"));
@@ -26,6 +28,10 @@ TEST(SiteWindowReport, WritesTheAuditPageAndOpensIt) {
     EXPECT_NE(report.find("8 pages"), std::string::npos);
     EXPECT_NE(report.find("contact.htm"), std::string::npos);
     EXPECT_TRUE(window.app.OtherDialogs().empty());
+    // The list's report is extraire's, word for word, on the same site.
+    // casse.htm is refused: extraire says so with its exit code 1.
+    ASSERT_EQ(RunLot("extraire " + QuotedFolder(site) + " -o tableau.csv --rapport rapport-lot.htm", folder), 1);
+    EXPECT_EQ(report, ReadFileBytes(folder + "rapport-lot.htm"));
 }
 
 TEST(SiteWindowHelp, F1OpensTheHelpPageBesideTheProgram) {

@@ -69,8 +69,10 @@ TEST_F(SiteWindowView, FilterAndSearchKeepTheMatchingPages) {
         {4, L"", {L"recettes/page10.htm"}},                                 // Titres coupés
         {5, L"", {L"contact.htm"}},                                         // Sans description
         {8, L"", {L"recettes/page2.htm"}},                                  // Sans mots-clés
-        {9, L"", {L"casse.htm"}},                                           // Pages refusées
-        {10, L"", {}},                                                      // Pages modifiées
+        {9, L"", {L"ancien.htm", L"contact.htm", L"index.html", L"recettes/page2.htm", L"recettes/page10.htm",
+                  L"recettes/soupe.htm", L"recettes/tarte.htm"}},             // Adresse manquante: none has one
+        {10, L"", {L"casse.htm"}},                                          // Pages refusées
+        {11, L"", {}},                                                      // Pages modifiées
         {0, L"RECETTES", {L"recettes/page2.htm", L"recettes/page10.htm", L"recettes/soupe.htm",
                           L"recettes/tarte.htm"}},
         {0, L"L\u00E9a", {L"index.html"}},
@@ -86,8 +88,36 @@ TEST_F(SiteWindowView, FilterAndSearchKeepTheMatchingPages) {
     EXPECT_EQ(window.Status(0), L"8 pages, 6 \u00E0 corriger, 0 modifi\u00E9e");  // the whole site's counts
 }
 
+// A page edited out of the filter's reach stays in view and selected, so that Entrée opens it again, until
+// the view changes.
+TEST_F(SiteWindowView, ThePageJustEditedStaysShownAndSelectedUntilTheViewChanges) {
+    window.ChooseFilter(8);  // Sans mots-clés
+    ASSERT_EQ(window.Column(0), (std::vector<std::wstring>{L"recettes/page2.htm"}));
+    EXPECT_EQ(window.Status(0), L"8 pages, 1 affich\u00E9e, 6 \u00E0 corriger, 0 modifi\u00E9e");
+    window.Select({0});
+    window.Command(IDM_EDIT_PAGE);
+    HWND form = window.WaitForDialog(L"Modifier la page");
+    ASSERT_NE(form, nullptr);
+    window.SetDialogText(form, IDC_FORM_KEYWORDS, L"deux");
+    window.SetDialogText(form, IDC_FORM_URL, L"http://www.exemple.fr/recettes/page2.htm");
+    window.Press(form, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return window.Cell(0, ColumnAt("etat")) == L"modifi\u00E9e"; }, 5000));
+    EXPECT_EQ(window.Column(0), (std::vector<std::wstring>{L"recettes/page2.htm"}));
+    EXPECT_EQ(window.SelectedRows(), (std::vector<int>{0}));
+    window.Command(IDM_EDIT_PAGE);  // Entrée's command: the same page again, no "Sélectionnez d'abord"
+    form = window.WaitForDialog(L"Modifier la page");
+    ASSERT_NE(form, nullptr);
+    window.Press(form, IDCANCEL);
+    window.ChooseFilter(8);
+    EXPECT_TRUE(window.Column(0).empty());
+}
+
 TEST_F(SiteWindowView, ProblemCellsAreColouredAsTheHelpPageSays) {
     SaveWindowPicture(window.app.main, ProgramFolder() + "site-window.bmp");
+    RECT frame{};
+    GetWindowRect(window.app.main, &frame);
+    EXPECT_LE(frame.right - frame.left, 1024);  // a 1024 x 768 screen holds the window as it first opens
+    EXPECT_LE(frame.bottom - frame.top, 768);
     const std::string help = ReadFileBytes(ProgramFolder() + "aide.htm");
     const COLORREF missing = LegendColour(help, "Manquant");
     ASSERT_NE(missing, CLR_INVALID);
@@ -95,7 +125,7 @@ TEST_F(SiteWindowView, ProblemCellsAreColouredAsTheHelpPageSays) {
     EXPECT_EQ(CellColour(window, 5, 2), LegendColour(help, "Trop large"));          // recettes/page10.htm: title too wide
     EXPECT_EQ(CellColour(window, 6, 1), LegendColour(help, "Partag\xE9"));          // recettes/soupe.htm: shared title
     EXPECT_EQ(CellColour(window, 4, 5), missing);                                   // recettes/page2.htm: no keywords
-    EXPECT_EQ(CellColour(window, 1, 6), LegendColour(help, "Refus\xE9"));           // casse.htm: refused
+    EXPECT_EQ(CellColour(window, 1, ColumnAt("etat")), LegendColour(help, "Refus\xE9"));  // casse.htm: refused
     EXPECT_EQ(CellColour(window, 3, 1), GetSysColor(COLOR_WINDOW));  // index.html: a good title
 }
 

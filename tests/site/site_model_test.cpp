@@ -15,11 +15,11 @@ namespace {
 
 // A page as read, with its principal texts.
 SitePage Read(const std::string& page, const std::string& title, const std::string& description,
-              const std::string& keywords, bool hasBlock = true) {
+              const std::string& keywords, bool hasBlock = true, const char* url = "http://www.exemple.fr/") {
     SitePage read;
     read.page = page;
     read.form.title = title;
-    read.form.url = "http://www.exemple.fr/" + page;
+    read.form.url = *url != '\0' ? url + page : std::string();
     read.form.description = description;
     read.form.keywords = keywords;
     read.hasBlock = hasBlock;
@@ -42,7 +42,7 @@ std::vector<SitePage> EightPages() {
         Read("index.html", "Accueil", "La cuisine de L\xC3\xA9" "a", "cuisine"),
         Read("page10.htm", "Recettes", "Recettes simples", "recettes", false),
         Read("page2.htm", "Recettes", "Desserts", ""),
-        Read("contact.htm", "", "", "contact"),
+        Read("contact.htm", "", "", "contact", true, ""),
         Read("long.htm", std::string(70, 'W'), std::string(100, 'W'), "large"),
         Read("over.htm", std::string(101, 'a'), "Recettes simples", "long"),
         Refused("casse.htm"),
@@ -66,31 +66,38 @@ SiteModel EightPageModel() {
 
 using Pages = std::vector<std::string>;
 
+// The place of a column in the list, by its key.
+std::size_t Column(const char* key) {
+    const std::size_t column = SiteColumnIndex(key);
+    EXPECT_LT(column, SiteColumns().size()) << key;
+    return column;
+}
+
 TEST(SiteModelView, SortsEachKindOfColumnWithTiesInNaturalPageOrder) {
     struct Case {
-        SiteColumn column;
+        std::size_t column;
         bool ascending;
         Pages order;
     };
     const Case cases[] = {
-        {SiteColumn::Page, true,
+        {Column("page"), true,
          {"a/zed.htm", "casse.htm", "contact.htm", "index.html", "long.htm", "over.htm", "page2.htm", "page10.htm"}},
-        {SiteColumn::Page, false,
+        {Column("page"), false,
          {"page10.htm", "page2.htm", "over.htm", "long.htm", "index.html", "contact.htm", "casse.htm", "a/zed.htm"}},
         // Case set aside: "aaa…" before "Accueil", "Recettes" before "WWW…".
-        {SiteColumn::Title, true,
+        {Column("titre"), true,
          {"casse.htm", "contact.htm", "over.htm", "index.html", "page2.htm", "page10.htm", "long.htm", "a/zed.htm"}},
         // Reversed, but equal titles stay in natural page order.
-        {SiteColumn::Title, false,
+        {Column("titre"), false,
          {"a/zed.htm", "long.htm", "page2.htm", "page10.htm", "index.html", "over.htm", "casse.htm", "contact.htm"}},
         // Numbers by value (as text, "1123" would come before "52").
-        {SiteColumn::TitlePixels, true,
+        {Column("titre-px"), true,
          {"casse.htm", "contact.htm", "a/zed.htm", "index.html", "page2.htm", "page10.htm", "over.htm", "long.htm"}},
-        {SiteColumn::DescriptionPixels, false,
+        {Column("description-px"), false,
          {"long.htm", "index.html", "over.htm", "page10.htm", "a/zed.htm", "page2.htm", "casse.htm", "contact.htm"}},
-        {SiteColumn::Keywords, true,
+        {Column("mots-cles"), true,
          {"casse.htm", "page2.htm", "contact.htm", "index.html", "long.htm", "over.htm", "page10.htm", "a/zed.htm"}},
-        {SiteColumn::State, true,
+        {Column("etat"), true,
          {"a/zed.htm", "contact.htm", "index.html", "long.htm", "over.htm", "page2.htm", "page10.htm", "casse.htm"}},
     };
     SiteModel model = EightPageModel();
@@ -116,6 +123,7 @@ TEST(SiteModelView, EachFilterShowsAndCountsItsPages) {
         {SiteFilter::SharedDescriptions, {"over.htm", "page10.htm"}},
         {SiteFilter::DescriptionsCut, {"long.htm"}},
         {SiteFilter::NoKeywords, {"page2.htm"}},
+        {SiteFilter::NoUrl, {"contact.htm"}},
         {SiteFilter::Refused, {"casse.htm"}},
         {SiteFilter::Edited, {}},
     };
@@ -133,31 +141,31 @@ TEST(SiteModelView, CellsSayTheirProblemAndTheirText) {
     const auto at = [&model](const char* page) { return model.Find(page); };
     struct Case {
         const char* page;
-        SiteColumn column;
+        std::size_t column;
         CellProblem problem;
     };
     const Case cases[] = {
-        {"index.html", SiteColumn::Title, CellProblem::None},
-        {"page2.htm", SiteColumn::Title, CellProblem::Shared},
-        {"page2.htm", SiteColumn::Keywords, CellProblem::Missing},
-        {"contact.htm", SiteColumn::Description, CellProblem::Missing},
-        {"over.htm", SiteColumn::Title, CellProblem::OverBound},  // too long wins over shared or wide
-        {"over.htm", SiteColumn::TitlePixels, CellProblem::OverPixels},
-        {"over.htm", SiteColumn::Description, CellProblem::Shared},
-        {"long.htm", SiteColumn::Title, CellProblem::None},
-        {"long.htm", SiteColumn::DescriptionPixels, CellProblem::OverPixels},
-        {"casse.htm", SiteColumn::Title, CellProblem::None},  // a refused page has no values to colour
-        {"casse.htm", SiteColumn::State, CellProblem::Refused},
+        {"index.html", Column("titre"), CellProblem::None},
+        {"page2.htm", Column("titre"), CellProblem::Shared},
+        {"page2.htm", Column("mots-cles"), CellProblem::Missing},
+        {"contact.htm", Column("description"), CellProblem::Missing},
+        {"over.htm", Column("titre"), CellProblem::OverBound},  // too long wins over shared or wide
+        {"over.htm", Column("titre-px"), CellProblem::OverPixels},
+        {"over.htm", Column("description"), CellProblem::Shared},
+        {"long.htm", Column("titre"), CellProblem::None},
+        {"long.htm", Column("description-px"), CellProblem::OverPixels},
+        {"casse.htm", Column("titre"), CellProblem::None},  // a refused page has no values to colour
+        {"casse.htm", Column("etat"), CellProblem::Refused},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(model.Problem(at(c.page), c.column), c.problem) << c.page << " " << static_cast<int>(c.column);
     }
-    EXPECT_EQ(model.CellText(at("index.html"), SiteColumn::State), "\xC3\xA0 jour");
-    EXPECT_EQ(model.CellText(at("page10.htm"), SiteColumn::State), "sans bloc");
-    EXPECT_EQ(model.CellText(at("casse.htm"), SiteColumn::State), "refus\xC3\xA9" "e : encodage non pris en charge");
-    EXPECT_EQ(model.CellText(at("casse.htm"), SiteColumn::TitlePixels), "");
-    EXPECT_EQ(model.CellText(at("contact.htm"), SiteColumn::TitlePixels), "0");
-    EXPECT_EQ(model.CellText(at("long.htm"), SiteColumn::TitlePixels),
+    EXPECT_EQ(model.CellText(at("index.html"), Column("etat")), "\xC3\xA0 jour");
+    EXPECT_EQ(model.CellText(at("page10.htm"), Column("etat")), "sans bloc");
+    EXPECT_EQ(model.CellText(at("casse.htm"), Column("etat")), "refus\xC3\xA9" "e : encodage non pris en charge");
+    EXPECT_EQ(model.CellText(at("casse.htm"), Column("titre-px")), "");
+    EXPECT_EQ(model.CellText(at("contact.htm"), Column("titre-px")), "0");
+    EXPECT_EQ(model.CellText(at("long.htm"), Column("titre-px")),
               std::to_string(WholePixels(TitleWidthPixels(std::string(70, 'W')))));
     EXPECT_EQ(model.Find("absente.htm"), model.PageCount());
 }
@@ -198,7 +206,7 @@ TEST(SiteModelEdits, EditFillAndUndoStepByStep) {
     EXPECT_FALSE(model.Edit(index, form));  // the same values again: no step
     EXPECT_EQ(model.State(index), PageState::Edited);
     EXPECT_EQ(model.Page(index).form.title, "Accueil");  // what was read stays
-    EXPECT_EQ(model.CellText(index, SiteColumn::Title), "Accueil de L\xC3\xA9" "a");
+    EXPECT_EQ(model.CellText(index, Column("titre")), "Accueil de L\xC3\xA9" "a");
 
     PageForm values;
     values.author = "L\xC3\xA9" "a";
@@ -248,12 +256,12 @@ TEST(SiteModelEdits, ATitleOnlyAMetaGivesIsNoTitleUntilThePageIsEdited) {
     model.SetFilter(SiteFilter::NoTitle);
     EXPECT_EQ(Names(model, model.Visible()), (Pages{"contact.htm", "index.html", "page10.htm"}));
     EXPECT_EQ(model.Count(SiteFilter::SharedTitles), 0u);
-    EXPECT_EQ(model.CellText(index, SiteColumn::Title), "Accueil");  // what writing the page puts in its <title>
-    EXPECT_EQ(model.Problem(index, SiteColumn::Title), CellProblem::Missing);
+    EXPECT_EQ(model.CellText(index, Column("titre")), "Accueil");  // what writing the page puts in its <title>
+    EXPECT_EQ(model.Problem(index, Column("titre")), CellProblem::Missing);
     PageForm form = model.Form(index);
     form.author = "L\xC3\xA9" "a";
     ASSERT_TRUE(model.Edit(index, form));
-    EXPECT_EQ(model.Problem(index, SiteColumn::Title), CellProblem::None);
+    EXPECT_EQ(model.Problem(index, Column("titre")), CellProblem::None);
     EXPECT_EQ(Names(model, model.Visible()), (Pages{"contact.htm", "page10.htm"}));
 }
 
@@ -264,15 +272,85 @@ TEST(SiteModelEdits, SharedTitlesFollowTheEdits) {
     PageForm form = model.Form(zed);
     form.title = "Accueil";
     ASSERT_TRUE(model.Edit(zed, form));
-    EXPECT_EQ(model.Problem(model.Find("index.html"), SiteColumn::Title), CellProblem::Shared);
+    EXPECT_EQ(model.Problem(model.Find("index.html"), Column("titre")), CellProblem::Shared);
     EXPECT_EQ(model.Count(SiteFilter::SharedTitles), 4u);
     form = model.Form(page2);
     form.title = "Desserts";
     ASSERT_TRUE(model.Edit(page2, form));
-    EXPECT_EQ(model.Problem(model.Find("page10.htm"), SiteColumn::Title), CellProblem::None);
+    EXPECT_EQ(model.Problem(model.Find("page10.htm"), Column("titre")), CellProblem::None);
     model.SetFilter(SiteFilter::SharedTitles);
     EXPECT_EQ(Names(model, model.Visible()), (Pages{"a/zed.htm", "index.html"}));
     EXPECT_EQ(model.Count(SiteFilter::ToFix), 8u);  // index and zed join; page10 still shares its description
+}
+
+TEST(SiteModelEdits, APlanRefusalAndAChangeOnDiskShowUntilThePageIsEditedOrApplied) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    const std::size_t zed = model.Find("a/zed.htm");
+    const std::size_t state = Column("etat");
+    model.Planned({{index, "titre : \xC2\xAB A \xC2\xBB ici, mais \xC2\xAB B \xC2\xBB sur le disque"}}, {zed});
+    EXPECT_EQ(model.CellText(index, state),
+              "refus\xC3\xA9" "e \xC3\xA0 l'application : titre : \xC2\xAB A \xC2\xBB ici, mais \xC2\xAB B \xC2\xBB sur le disque");
+    EXPECT_EQ(model.Problem(index, state), CellProblem::Refused);
+    EXPECT_EQ(model.Count(SiteFilter::Refused), 2u);  // with casse.htm, refused at reading
+    EXPECT_NE(model.CellText(zed, state).find("chang\xC3\xA9" "e sur le disque"), std::string::npos);
+
+    PageForm form = model.Form(index);
+    form.title = "B";
+    ASSERT_TRUE(model.Edit(index, form));
+    EXPECT_EQ(model.CellText(index, state), "modifi\xC3\xA9" "e");
+    EXPECT_EQ(model.Count(SiteFilter::Refused), 1u);
+    model.Applied({}, {index});
+    EXPECT_EQ(model.CellText(index, state), "\xC3\xA0 jour");
+}
+
+TEST(SiteModelEdits, AnEditedPageStaysShownUntilTheViewChanges) {
+    SiteModel model = EightPageModel();
+    model.SetFilter(SiteFilter::NoKeywords);
+    const std::size_t page2 = model.Find("page2.htm");
+    PageForm form = model.Form(page2);
+    form.keywords = "desserts";
+    ASSERT_TRUE(model.Edit(page2, form));
+    model.KeepShown({page2});
+    EXPECT_EQ(Names(model, model.Visible()), (Pages{"page2.htm"}));
+    EXPECT_EQ(model.Count(SiteFilter::NoKeywords), 0u);
+    model.SetFilter(SiteFilter::NoKeywords);
+    EXPECT_TRUE(model.Visible().empty());
+}
+
+TEST(SiteModelEdits, FillingTheAddressGivesEachEmptyOneItsPagePath) {
+    SiteModel model;
+    model.Load({Read("index.html", "A", "a", "a", true, ""), Read("a b/index.html", "B", "b", "b", true, ""),
+                Read("a b/\xC3\xA9t\xC3\xA9.htm", "C", "c", "c", true, ""), Read("garde.htm", "D", "d", "d")});
+    PageForm values;
+    values.url = "https://www.exemple.fr";
+    ASSERT_TRUE(model.Fill({0, 1, 2, 3}, FillColumn::Url, values));
+    const std::size_t url = Column("url");
+    EXPECT_EQ(model.CellText(model.Find("index.html"), url), "https://www.exemple.fr/");
+    EXPECT_EQ(model.CellText(model.Find("a b/index.html"), url), "https://www.exemple.fr/a%20b/");
+    EXPECT_EQ(model.CellText(model.Find("a b/\xC3\xA9t\xC3\xA9.htm"), url), "https://www.exemple.fr/a%20b/%C3%A9t%C3%A9.htm");
+    EXPECT_EQ(model.CellText(model.Find("garde.htm"), url), "http://www.exemple.fr/garde.htm");  // it had one
+}
+
+TEST(SiteModelEdits, ReadingAgainKeepsWhatTheUserChangedOnThePagesAsReadNow) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    PageForm form = model.Form(index);
+    form.author = "Claire";
+    ASSERT_TRUE(model.Edit(index, form));
+    const std::size_t zed = model.Find("a/zed.htm");
+    form = model.Form(zed);
+    form.author = "Paul";
+    ASSERT_TRUE(model.Edit(zed, form));
+    std::vector<SitePage> again = EightPages();
+    again[0].form.description = "Chang\xC3\xA9" "e ailleurs";
+    again.pop_back();  // a/zed.htm is gone: its edit cannot stay, and is named
+    EXPECT_EQ(model.Reload(std::move(again)), (Pages{"a/zed.htm"}));
+    const std::size_t reread = model.Find("index.html");
+    EXPECT_EQ(model.Form(reread).author, "Claire");
+    EXPECT_EQ(model.Form(reread).description, "Chang\xC3\xA9" "e ailleurs");
+    EXPECT_EQ(model.State(reread), PageState::Edited);
+    EXPECT_FALSE(model.CanUndo());
 }
 
 TEST(SiteModelTables, ExportGivesExtrairesRowsWithTheEdits) {

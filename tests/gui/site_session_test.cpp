@@ -1,0 +1,62 @@
+// Windows ending the session while pages are edited and not written: the
+// window asks it to wait, and once the session ends anyway its edits are kept
+// for the next start, which offers them back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "site_driver.h"
+#include "site_resource.h"
+
+namespace {
+
+TEST(SiteWindowSession, EndingTheSessionWithEditsAsksToWaitAndTheNextStartOffersThem) {
+    const std::string site = MakeStampedSite();
+    ASSERT_FALSE(site.empty());
+    const auto before = FilesUnder(site);
+    {
+        SiteWindow window;
+        ASSERT_TRUE(window.Start(site));
+        ASSERT_TRUE(window.WaitForRows(4));
+        window.Select({1, 2});
+        window.Fill(0, L"L\u00E9a");
+        ASSERT_TRUE(WaitFor([&] { return window.Status(0) == L"4 pages, 0 \u00E0 corriger, 2 modifi\u00E9es"; }, 5000));
+        DWORD_PTR answer = 1;
+        ASSERT_NE(SendMessageTimeoutW(window.app.main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                                      5000, &answer),
+                  0);
+        EXPECT_EQ(answer, 0u);  // wait: edits are not written
+        ASSERT_NE(SendMessageTimeoutW(window.app.main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                                      &answer),
+                  0);
+        // The system ends the process once every window has answered.
+        TerminateProcess(window.app.process.hProcess, 0);
+        window.app.WaitForExit();
+    }
+    EXPECT_EQ(FilesUnder(site), before);
+
+    SiteWindow again;
+    ASSERT_TRUE(again.Start(""));
+    HWND offer = again.WaitForDialog(L"Zelvoria Site");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_NE(WideText(GetDlgItem(offer, 0xFFFF)).find(L"\u00E9taient modifi\u00E9es sans \u00EAtre \u00E9crites"),
+              std::wstring::npos);
+    again.Press(offer, IDYES);
+    ASSERT_TRUE(WaitFor([&] { return again.Status(0) == L"4 pages, 0 \u00E0 corriger, 2 modifi\u00E9es"; }, 20000))
+        << again.Status(0);
+    EXPECT_EQ(again.Cell(1, ColumnAt("etat")), L"modifi\u00E9e");
+    EXPECT_EQ(FilesUnder(site), before);
+
+    // Offered once: the next start offers nothing.
+    PostMessageW(again.app.main, WM_CLOSE, 0, 0);
+    HWND question = again.WaitForDialog(L"Zelvoria Site");
+    ASSERT_NE(question, nullptr);
+    again.Press(question, IDC_UNAPPLIED_DISCARD);
+    again.app.WaitForExit();
+    SiteWindow third;
+    ASSERT_TRUE(third.Start(site));
+    ASSERT_TRUE(third.WaitForRows(4));
+    EXPECT_TRUE(third.app.OtherDialogs().empty());
+}
+
+}  // namespace
