@@ -44,6 +44,11 @@ enum FindingKind : std::size_t {
     kFindingCount
 };
 
+// "… et N autres", what a list leaves out.
+std::string More(std::size_t count) {
+    return "\xE2\x80\xA6 et " + FrenchDigits(count) + (count > 1 ? " autres" : " autre");
+}
+
 // "N caractères".
 std::string Characters(std::size_t count) { return std::to_string(count) + " caract\xC3\xA8res"; }
 
@@ -466,9 +471,19 @@ std::string AuditText(const std::vector<AuditEntry>& entries, const AuditOptions
         if (finding.lines.empty()) continue;
         any = true;
         text += finding.heading + " (" + std::to_string(finding.lines.size()) + ") :\n";
-        for (const FindingLine& line : finding.lines) {
+        std::size_t named = 0;
+        for (std::size_t at = 0; at < finding.lines.size(); ++at) {
+            // The whole list is the report's: the console's reader learns how many more it holds.
+            if (named == options.pagesNamed) {
+                text += "  " + More(finding.lines.size() - at) + " (voir --rapport)\n";
+                break;
+            }
+            const FindingLine& line = finding.lines[at];
+            const std::size_t shown = std::min(line.pages.size(), options.pagesNamed - named);
             text += "  " + line.before;
-            for (std::size_t i = 0; i < line.pages.size(); ++i) text += (i ? ", " : "") + entries[line.pages[i]].page;
+            for (std::size_t i = 0; i < shown; ++i) text += (i ? ", " : "") + entries[line.pages[i]].page;
+            if (shown < line.pages.size()) text += " " + More(line.pages.size() - shown);
+            named += shown;
             text += line.after + "\n";
         }
     }

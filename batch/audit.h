@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct AuditEntry {
 struct AuditOptions {
     std::size_t skipped = 0;   // folders or files the walk of the site left out
     std::string linkPrefix;    // relative URL from the report's folder to the site's, percent-encoded; may be empty
+    // How many pages each finding of the console's report names at most, the others counted; the HTML
+    // report names them all.
+    std::size_t pagesNamed = std::numeric_limits<std::size_t>::max();
 };
 
 // The entry of a page with these texts (UTF-8), url its address; the caller owns it.
@@ -47,7 +51,8 @@ AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std:
 // and search engines. The caller owns it.
 AuditEntry AuditEntryOf(std::string page, const ExtractedPage& extracted);
 
-// The report in French for the console, UTF-8, its lists in natural order (page2 before page10); the caller owns it.
+// The report in French for the console, UTF-8, its lists in natural order (page2 before page10), each
+// cut after options.pagesNamed pages; the caller owns it.
 std::string AuditText(const std::vector<AuditEntry>& entries, const AuditOptions& options = AuditOptions());
 
 // The same report as a self-contained, printable HTML page in the encoding; the caller owns it.

@@ -178,7 +178,9 @@ PageFacts ExaminePage(std::string_view page) {
         if (!declared) declared = DeclaredCharset(meta);
     }
     if (!declared && facts.xmlEncoding && !facts.xmlEncoding->empty()) declared = facts.xmlEncoding;
-    const bool validUtf8 = IsValidUtf8(page);
+    // Every byte is read only to tell the encoding of a page that declares none: the text of
+    // the others is checked below, where it is read back.
+    const bool validUtf8 = !declared && IsValidUtf8(page);
     // XML reads a page that declares nothing as UTF-8.
     const bool xmlUtf8 = !declared && (facts.xmlEncoding || XhtmlSigns(page, scan)) && validUtf8;
     // A page that declares nothing but whose bytes beyond ASCII all read as UTF-8 is UTF-8; one

@@ -197,6 +197,17 @@ std::optional<std::pair<char32_t, std::size_t>> FirstNonCharacter(std::string_vi
     return std::nullopt;
 }
 
+std::string FrenchDigits(std::size_t number) {
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    // A no-break space: the narrow one is missing from the usual dialog and console fonts, which show a box for it.
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += "\xC2\xA0";
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
 std::string Guillemets(std::string_view text) { return "\xC2\xAB " + std::string(text) + " \xC2\xBB"; }
 
 std::string DecodeToUtf8(std::string_view bytes, Encoding encoding) {

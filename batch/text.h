@@ -49,6 +49,9 @@ std::optional<std::pair<char32_t, std::size_t>> FirstNonCharacter(std::string_vi
 // A text between French quotation marks, « like this », for messages.
 std::string Guillemets(std::string_view text);
 
+// The digits of a number as French writes them, a no-break space between thousands ("9 990"), UTF-8.
+std::string FrenchDigits(std::size_t number);
+
 // Bytes of a page or table in the given encoding, as UTF-8 (invalid UTF-8
 // sequences become U+FFFD); the caller owns the result.
 std::string DecodeToUtf8(std::string_view bytes, Encoding encoding);

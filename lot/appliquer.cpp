@@ -11,10 +11,11 @@ bool OpenSiteOrComplain(const std::string& siteName, SiteFolder& site) {
     return false;
 }
 
-SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool listEachPage,
+SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool listEachPage, unsigned threads,
                        std::vector<AuditEntry>* audit, SiteJob* job) {
     Progress progress("Lecture des pages", table.good);
     SiteEvents events;
+    events.threads = threads;
     events.progress = [&progress](std::size_t done, std::size_t) { progress.Step(done); };
     return PlanSite(
         site, table.Rows(), table.good,
@@ -45,13 +46,13 @@ SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool li
         events, job);
 }
 
-int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial) {
+int ApplyToSite(const std::string& tableName, const std::string& siteName, bool trial, unsigned threads) {
     SiteFolder site;
     if (!OpenSiteOrComplain(siteName, site)) return kUsage;
     const std::optional<LoadedTable> table = LoadTable(tableName, TableUse::Pages);
     if (!table) return kUsage;
     if (trial) {
-        const SitePlan plan = PlanAndReport(site, *table, true, nullptr);
+        const SitePlan plan = PlanAndReport(site, *table, true, threads, nullptr);
         PrintSummary(plan.writes.size(), plan.unchanged, plan.refused, true);
         return plan.refused == 0 && table->problems.empty() ? kDone : kProblems;
     }
@@ -64,7 +65,7 @@ int ApplyToSite(const std::string& tableName, const std::string& siteName, bool 
     }
     // Each new page is staged as soon as it is planned: every page is read and
     // stamped once, and nothing replaces a page before every one is staged.
-    const SitePlan plan = PlanAndReport(site, *table, false, nullptr, table->problems.empty() ? &job : nullptr);
+    const SitePlan plan = PlanAndReport(site, *table, false, threads, nullptr, table->problems.empty() ? &job : nullptr);
     for (const fs::path& removed : job.Leftovers()) {
         Complain(Utf8FromPath(removed), "fichier temporaire d'une ex\xC3\xA9" "cution interrompue, supprim\xC3\xA9");
     }

@@ -28,7 +28,7 @@ bool WriteOutput(const OutputName& output, std::string_view bytes) {
 
 int ExtractCommand(const std::string& siteName, const std::optional<std::string>& output,
                    const std::optional<std::string>& report, Encoding reportEncoding,
-                   const std::vector<std::string>& excluded) {
+                   const std::vector<std::string>& excluded, bool everyPage, unsigned threads) {
     SiteFolder site;
     if (!OpenSiteOrComplain(siteName, site)) return kUsage;
     std::vector<OutputName> outputs;
@@ -70,6 +70,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     std::vector<std::string> otherNames;
     Progress progress("Lecture des pages", walk.pages.size());
     SiteEvents events;
+    events.threads = threads;
     events.progress = [&progress](std::size_t done, std::size_t) { progress.Step(done); };
     ReadSitePages(
         site, walk,
@@ -104,6 +105,7 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     for (const std::string& note : otherNames) PrintLine(std::cerr, "note : " + note);
     AuditOptions options;
     options.skipped = walk.skipped;
+    if (!everyPage) options.pagesNamed = 10;
     if (report && !outputs.back().resolved.empty()) {
         options.linkPrefix = ReportLinkPrefix(site, outputs.back().resolved.parent_path());
     }

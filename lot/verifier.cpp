@@ -5,7 +5,7 @@
 #include "commands.h"
 
 int CheckCommand(const std::string& tableName, const std::optional<std::string>& siteName,
-                 const std::vector<std::string>& excluded) {
+                 const std::vector<std::string>& excluded, unsigned threads) {
     SiteFolder site;
     if (siteName && !OpenSiteOrComplain(*siteName, site)) return kUsage;
     // With a site, the rows are checked as its pages take them; without, as the window's files do.
@@ -20,7 +20,7 @@ int CheckCommand(const std::string& tableName, const std::optional<std::string>&
     });
     if (siteName) {
         std::vector<AuditEntry> audit;
-        const SitePlan plan = PlanAndReport(site, *table, true, &audit);
+        const SitePlan plan = PlanAndReport(site, *table, true, threads, &audit);
         // A row in error is one of the table's pages too, refused for its problems (they come row by row).
         int lastLine = 0;
         for (const TableMessage& problem : table->problems) {

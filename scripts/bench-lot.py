@@ -9,11 +9,15 @@ and its table, then times side by side, on that same site, each REPEATS times:
   replace floor      scripts/replace_floor.cpp on a fresh copy: every page replaced as
                      appliquer must (temporary beside it, syncfs, renames by 4 threads,
                      syncfs), 300 bytes longer, without parsing: the true floor
-  cat                reading every page (find -exec cat to /dev/null)
+  cat, 2 cores       reading every page on both cores of a two-core machine:
+                     find SITE -name '*.htm*' -print0 | xargs -0 -P2 -n 500 cat >/dev/null
   extraire           extraire SITE -o TABLE.csv
   appliquer          appliquer TABLE.csv --site COPY, first run: every page written
   appliquer again    the same, on the site it just wrote: nothing to change
   appliquer --txt    appliquer TABLE.csv --txt DIR
+
+With --reading, only the reading measures: cat, extraire and appliquer again
+(on a copy the table was applied to once, untimed).
 
 The repetitions are interleaved (one round of every measure, then the next)
 so that a change of load on the machine hits all of them alike; the replace
@@ -22,7 +26,7 @@ the medians and minimums, the ratios against their goals and the peak memory
 of the program's runs.  A missed goal is printed, not turned into a failure:
 the exit status is non-zero only when a command fails.
 
-Usage: bench-lot.py PROGRAM [--pages N | --pages-list N,N...] [--repeats R]
+Usage: bench-lot.py PROGRAM [--pages N[,N...]] [--repeats R] [--reading]
                             [--seed S] [--keep]
 Standard library only.
 """
@@ -46,6 +50,7 @@ MB = 1024 * 1024
 # Goals: (ratio name, limit).
 GOAL_RATIO = 2.0
 GOAL_FLOOR_RATIO = 1.3  # appliquer first run against the replace floor
+GOAL_READING_RATIO = 1.0  # extraire and appliquer again against cat on both cores
 GOAL_RSS_MB = 64.0
 
 # Words for body text and table values; every character is in Windows-1252,
@@ -293,7 +298,7 @@ def written_count(logfile):
 MEASURES = [
     ("cp", "cp -r + sync"),
     ("floor", "replace floor"),
-    ("cat", "cat (read all)"),
+    ("cat", "cat, 2 cores"),
     ("extraire", "extraire"),
     ("first", "appliquer (first)"),
     ("again", "appliquer (again)"),
@@ -313,7 +318,13 @@ def build_floor(work):
     return floor
 
 
-def bench(program, pages, repeats, seed, keep):
+READING_MEASURES = ("cat", "extraire", "again")
+
+# Every page read by two cat at once, 500 pages each: what reading the site costs both cores.
+CAT_BOTH_CORES = "find %s -type f -name '*.htm*' -print0 | xargs -0 -P2 -n 500 cat >/dev/null"
+
+
+def bench(program, pages, repeats, seed, keep, reading_only):
     work = tempfile.mkdtemp(prefix="zelvoria-bench-")
     try:
         t0 = time.perf_counter()
@@ -326,9 +337,10 @@ def bench(program, pages, repeats, seed, keep):
         out_csv = os.path.join(work, "extrait.csv")
         lg = os.path.join(work, "run.log")
         first_page = page_path(0, pages)
-        times = {k: [] for k, _ in MEASURES}
-        cpu = {k: [] for k, _ in MEASURES}
-        rss = {k: 0.0 for k, _ in MEASURES}
+        measures = [(k, name) for k, name in MEASURES if not reading_only or k in READING_MEASURES]
+        times = {k: [] for k, _ in measures}
+        cpu = {k: [] for k, _ in measures}
+        rss = {k: 0.0 for k, _ in measures}
         notes = []
 
         # Warm the page cache so that every reading measure starts alike.
@@ -349,7 +361,20 @@ def bench(program, pages, repeats, seed, keep):
             cpu[key].append(res[1])
             rss[key] = max(rss[key], res[2])
 
+        if reading_only:
+            run("cp -r %s %s" % (q(site), q(copy)), lg, shell=True)
+            run([program, "appliquer", table, "--site", copy], lg)
         for r in range(repeats):
+            if reading_only:
+                record("cat", run(CAT_BOTH_CORES % q(site), lg, shell=True))
+                record("extraire", run([program, "extraire", site, "-o", out_csv], lg, peak=True))
+                record("again", run([program, "appliquer", table, "--site", copy], lg, peak=True))
+                n = written_count(lg)
+                if n != 0:
+                    notes.append("round %d: appliquer again wrote %s pages, not 0" % (r + 1, n))
+                log("  round %d/%d: %s" % (r + 1, repeats, "  ".join(
+                    "%s %.2fs" % (k, times[k][-1]) for k, _ in measures)))
+                continue
             shutil.rmtree(copy, ignore_errors=True)
             shutil.rmtree(floor_copy, ignore_errors=True)
             shutil.rmtree(txt, ignore_errors=True)
@@ -360,7 +385,7 @@ def bench(program, pages, repeats, seed, keep):
             # A second fresh copy, made and flushed like the first, for the floor.
             run("cp -r %s %s && sync -f %s" % (q(site), q(floor_copy), q(floor_copy)), lg, shell=True)
             os.sync()
-            record("cat", run("find %s -type f -exec cat {} + >/dev/null" % q(site), lg, shell=True))
+            record("cat", run(CAT_BOTH_CORES % q(site), lg, shell=True))
             record("extraire", run([program, "extraire", site, "-o", out_csv], lg, peak=True))
             os.sync()
             # The floor and the first run each create and replace every page;
@@ -392,9 +417,10 @@ def bench(program, pages, repeats, seed, keep):
             log("  round %d/%d: %s" % (r + 1, repeats, "  ".join(
                 "%s %.2fs" % (k, times[k][-1]) for k, _ in MEASURES)))
 
-        report(pages, repeats, times, cpu, rss, notes)
+        result = report(pages, repeats, measures, times, cpu, rss, notes)
         if keep:
             log("kept: %s" % work)
+        return result
     finally:
         if not keep:
             shutil.rmtree(work, ignore_errors=True)
@@ -404,34 +430,40 @@ def q(path):
     return "'" + path.replace("'", "'\\''") + "'"
 
 
-def report(pages, repeats, times, cpu, rss, notes):
+def report(pages, repeats, measures, times, cpu, rss, notes):
+    """Prints the medians, ratios and peaks; returns (reading ratios, peaks) for the summary."""
     med = {k: statistics.median(v) for k, v in times.items()}
     log("")
     log("== zelvoria-lot, %d pages, median of %d" % (pages, repeats))
     log("%-20s %10s %10s %10s %12s" % ("", "median s", "min s", "cpu s", "max RSS MB"))
-    for k, name in MEASURES:
+    for k, name in measures:
         r = "%.1f" % rss[k] if k in ("extraire", "first", "again", "txt") else "-"
         log("%-20s %10.3f %10.3f %10.3f %12s" % (name, med[k], min(times[k]), statistics.median(cpu[k]), r))
     log("")
     missed = []
 
     def ratio(label, a, b, goal):
+        if a not in med or b not in med:
+            return None
         value = med[a] / med[b] if med[b] > 0 else float("inf")
         if goal is None:
             log("%-40s %6.2f   (no goal)" % (label, value))
-            return
+            return value
         ok = value <= goal
         log("%-40s %6.2f   goal <= %gx  %s" % (label, value, goal, "ok" if ok else "GOAL MISSED"))
         if not ok:
             missed.append("%s = %.2f (goal <= %gx)" % (label, value, goal))
+        return value
 
     ratio("appliquer first / (cp -r + sync)", "first", "cp", GOAL_RATIO)
     ratio("appliquer first / replace floor", "first", "floor", GOAL_FLOOR_RATIO)
-    ratio("appliquer again / cat", "again", "cat", GOAL_RATIO)
-    ratio("extraire / cat", "extraire", "cat", GOAL_RATIO)
+    again = ratio("appliquer again / cat, 2 cores", "again", "cat", GOAL_READING_RATIO)
+    extract = ratio("extraire / cat, 2 cores", "extraire", "cat", GOAL_READING_RATIO)
     ratio("appliquer --txt / (cp -r + sync)", "txt", "cp", None)
     for k, name in (("extraire", "extraire"), ("first", "appliquer"), ("again", "appliquer again"),
                     ("txt", "appliquer --txt")):
+        if k not in rss:
+            continue
         ok = rss[k] < GOAL_RSS_MB
         log("%-40s %6.1f   goal < %.0f MB  %s" % ("peak RSS MB, " + name, rss[k], GOAL_RSS_MB,
                                                    "ok" if ok else "GOAL MISSED"))
@@ -446,22 +478,35 @@ def report(pages, repeats, times, cpu, rss, notes):
         log("goal missed / objectif manqué: " + m)
     if not missed:
         log("all goals met")
+    return {"extraire": extract, "again": again, "rss": {k: rss[k] for k in ("extraire", "again")}}
+
+
+def summary(results):
+    """The reading ratios of every size side by side, and the peaks of the largest."""
+    log("")
+    log("== reading against cat on both cores (medians)")
+    log("%10s %12s %18s %16s %18s" % ("pages", "extraire", "appliquer again", "RSS extraire", "RSS again"))
+    for pages, r in results:
+        log("%10d %11.2fx %17.2fx %13.1f MB %15.1f MB"
+            % (pages, r["extraire"], r["again"], r["rss"]["extraire"], r["rss"]["again"]))
 
 
 def main():
     ap = argparse.ArgumentParser(description="Speed and memory of zelvoria-lot on a generated site.")
     ap.add_argument("program", help="path of the zelvoria-lot program")
-    ap.add_argument("--pages", type=int, default=10000)
-    ap.add_argument("--pages-list", help="several site sizes in one run, e.g. 10000,40000")
+    ap.add_argument("--pages", default="10000", help="the site's size, or several: 10000,40000")
+    ap.add_argument("--pages-list", help="the same as --pages with several sizes (kept for older callers)")
     ap.add_argument("--repeats", type=int, default=5)
     ap.add_argument("--seed", type=int, default=20240611)
     ap.add_argument("--keep", action="store_true", help="keep the generated folder")
+    ap.add_argument("--reading", action="store_true",
+                    help="only cat, extraire and appliquer again (the reading measures)")
     args = ap.parse_args()
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         print("bench-lot: no program at %s" % program, file=sys.stderr)
         return 2
-    sizes = [int(x) for x in args.pages_list.split(",")] if args.pages_list else [args.pages]
+    sizes = [int(x) for x in (args.pages_list or args.pages).split(",")]
     if any(n < 2 for n in sizes) or args.repeats < 1:
         print("bench-lot: need at least 2 pages and 1 repeat", file=sys.stderr)
         return 2
@@ -471,8 +516,9 @@ def main():
         raise KeyboardInterrupt
     signal.signal(signal.SIGTERM, on_term)
     try:
-        for n in sizes:
-            bench(program, n, args.repeats, args.seed, args.keep)
+        results = [(n, bench(program, n, args.repeats, args.seed, args.keep, args.reading)) for n in sizes]
+        if len(results) > 1:
+            summary(results)
     except CommandFailed as e:
         print("bench-lot: command failed: %s" % e, file=sys.stderr)
         return 1

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ordered_work.h"
+
 namespace {
 
 // Identity of a file, whatever name reached it.
@@ -25,6 +27,19 @@ bool ReadPage(const PagePlace& place, std::string& bytes, std::string& why) {
     return true;
 }
 
+// A row of the table, copied for the pool: the table hands its rows for the time of a call only.
+struct RowToPlan {
+    std::size_t index;  // among the good rows
+    PageRow row;
+};
+
+// What the pool made of a row's page: placed, read, and stamped unless refused.
+struct RowPlanned {
+    std::optional<PagePlace> place;
+    std::string why;      // why the page could not be placed or read, or empty
+    PagePlanned planned;  // its row not set yet: the calling thread points it at the row it holds
+};
+
 }  // namespace
 
 SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
@@ -34,54 +49,71 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
     plan.writes.reserve(rowCount);
     if (job != nullptr) job->Reserve(rowCount);
     std::set<FileIdentity> seen;
+    // Each row's page is placed, read and stamped on the pool; what is shared (the files seen, the
+    // job, the counts, onPage) is the calling thread's, row after row in the table's order.
+    OrderedWork<RowToPlan, RowPlanned> pages(
+        events.threads,
+        [&site, &rowOnPage](const RowToPlan& item) {
+            RowPlanned row;
+            PagePlanned& planned = row.planned;
+            planned.index = item.index;
+            planned.shown = ShownPath(site, item.row.page);
+            std::string bytes;
+            row.place = PlacePage(site, item.row.page, PlaceRule::MustExist, row.why);
+            if (row.place) ReadPage(*row.place, bytes, row.why);
+            if (row.why.empty() && rowOnPage) {
+                planned.values = rowOnPage(item.index, item.row, bytes, planned.result.problems);
+                planned.valuesRefused = !planned.values;
+            }
+            if (row.why.empty() && (!rowOnPage || planned.values)) {
+                planned.result = StampPage(bytes, planned.values ? *planned.values : item.row.form);
+            }  // else refused with the reasons rowOnPage gave
+            return row;
+        },
+        [&](RowToPlan& item, RowPlanned& row) {
+            if (plan.stopped || (events.stopRequested && events.stopRequested())) {
+                plan.stopped = true;
+                return;
+            }
+            if (events.progress) events.progress(item.index, rowCount);
+            PagePlanned& planned = row.planned;
+            planned.row = &item.row;
+            const std::optional<PagePlace>& place = row.place;
+            // Read already under a name higher up: what the pool made of it goes.
+            if (place && !seen.insert({place->info.volume, place->info.index}).second) {
+                row.why = "m\xC3\xAAme fichier qu'une page plus haut (un lien)";
+                planned.result = StampResult();
+                planned.values.reset();
+                planned.valuesRefused = false;
+            }
+            if (place && job != nullptr) job->Tidy(place->resolved);
+            if (!row.why.empty()) planned.result.problems.push_back(row.why);
+            switch (planned.result.outcome) {
+            case StampOutcome::Refused:
+                ++plan.refused;
+                break;
+            case StampOutcome::Unchanged:
+                ++plan.unchanged;
+                break;
+            default:
+                if (job != nullptr) {
+                    std::string error;
+                    if (plan.stagingFailures.empty() &&
+                        !job->Stage(item.index, place->resolved, planned.result.page, &place->info, error)) {
+                        plan.stagingFailures.push_back({planned.shown, error});
+                    }
+                }
+                plan.writes.push_back(item.index);
+                break;
+            }
+            if (onPage) onPage(planned);
+        });
     std::size_t index = 0;
     rows([&](const PageRow& row) {
-        const std::size_t rowIndex = index++;
-        if (plan.stopped || (events.stopRequested && events.stopRequested())) {
-            plan.stopped = true;
-            return;
-        }
-        if (events.progress) events.progress(rowIndex, rowCount);
-        PagePlanned planned;
-        planned.row = &row;
-        planned.shown = ShownPath(site, row.page);
-        std::string why;
-        std::string bytes;
-        const std::optional<PagePlace> place = PlacePage(site, row.page, PlaceRule::MustExist, why);
-        if (place && !seen.insert({place->info.volume, place->info.index}).second) {
-            why = "m\xC3\xAAme fichier qu'une page plus haut (un lien)";
-        }
-        if (place && job != nullptr) job->Tidy(place->resolved);
-        if (place && why.empty()) ReadPage(*place, bytes, why);
-        if (why.empty() && rowOnPage) {
-            planned.values = rowOnPage(row, bytes, planned.result.problems);
-            planned.valuesRefused = !planned.values;
-        }
-        if (!why.empty()) {
-            planned.result.problems.push_back(why);
-        } else if (!rowOnPage || planned.values) {
-            planned.result = StampPage(bytes, planned.Values());
-        }  // else refused with the reasons rowOnPage gave
-        switch (planned.result.outcome) {
-        case StampOutcome::Refused:
-            ++plan.refused;
-            break;
-        case StampOutcome::Unchanged:
-            ++plan.unchanged;
-            break;
-        default:
-            if (job != nullptr) {
-                std::string error;
-                if (plan.stagingFailures.empty() &&
-                    !job->Stage(rowIndex, place->resolved, planned.result.page, &place->info, error)) {
-                    plan.stagingFailures.push_back({planned.shown, error});
-                }
-            }
-            plan.writes.push_back(rowIndex);
-            break;
-        }
-        if (onPage) onPage(planned);
+        if (!plan.stopped) pages.Add({index, row});
+        ++index;
     });
+    pages.Finish();
     std::string shown;
     std::string error;
     if (job != nullptr && !plan.stopped && plan.stagingFailures.empty() && !job->StageOtherNames(site, shown, error)) {

@@ -19,21 +19,24 @@
 // table is read again each time, so that no row is held.
 using RowSource = std::function<void(const std::function<void(const PageRow&)>&)>;
 
-// What the caller is told as the work goes; every member may be left empty.
+// What the caller is told as the work goes, every member of which may be left
+// empty, and how many threads read the pages.
 struct SiteEvents {
     std::function<void(std::size_t done, std::size_t total)> progress;
     std::function<bool()> stopRequested;  // checked between pages, and last just before the first rename
+    unsigned threads = 0;                 // pages read at once; 0: one per core (see ordered_work.h)
 };
 
 // The values a row writes on its page as the page is now, or nothing with the reasons the page is refused
 // (for example a value the row changes that the page's own changed too). It may run on any thread for
-// any page: it touches nothing shared.
-using RowOnPage = std::function<std::optional<PageForm>(const PageRow& row, std::string_view page,
+// any page: it touches nothing shared. index: the row's place among the good rows; row is a copy.
+using RowOnPage = std::function<std::optional<PageForm>(std::size_t index, const PageRow& row, std::string_view page,
                                                         std::vector<std::string>& problems)>;
 
 // What the plan decided for one page of the table.
 struct PagePlanned {
-    const PageRow* row = nullptr;
+    std::size_t index = 0;      // the row's place among the good rows
+    const PageRow* row = nullptr;  // a copy of the row, while onPage runs
     std::string shown;          // the page as messages name it
     StampResult result;         // outcome, problems, tags taken over; the new bytes, only while onPage runs
     std::optional<PageForm> values;  // what the page was stamped with, when RowOnPage gave it
@@ -56,7 +59,9 @@ struct SitePlan {
 };
 
 // Plans every page of the table: reads and stamps each in memory and tells
-// onPage what would happen to it. Nothing is written, unless job is given:
+// onPage what would happen to it, row after row in the table's order, on the
+// calling thread; the pages are read and stamped on events.threads threads
+// (see ordered_work.h). Nothing is written, unless job is given:
 // then each new page goes at once into the job (staged beside its page), so
 // that each page is read and stamped once; the caller commits or aborts it.
 // Staging stops at the first failure. rowOnPage, when given, says what each

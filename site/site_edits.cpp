@@ -105,8 +105,8 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
         plan.job.reset();
     }
     // The page as it is now takes only what the user changed: another program's edit since the reading stays.
-    const RowOnPage onPageNow = [&plan, &readOfRow](const PageRow& row, std::string_view bytes,
-                                                    std::vector<std::string>& problems) -> std::optional<PageForm> {
+    const RowOnPage onPageNow = [&readOfRow](std::size_t index, const PageRow& row, std::string_view bytes,
+                                             std::vector<std::string>& problems) -> std::optional<PageForm> {
         const ExtractedPage now = ExtractPage(bytes);
         if (!now.problems.empty()) {
             for (const std::string& problem : now.problems) {
@@ -115,15 +115,14 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             return std::nullopt;
         }
         const std::size_t before = problems.size();
-        PageForm onPage = EditOnPageNow(readOfRow[static_cast<std::size_t>(&row - plan.rows.data())], row.form,
-                                        now.form, &problems);
+        PageForm onPage = EditOnPageNow(readOfRow[index], row.form, now.form, &problems);
         if (problems.size() != before) return std::nullopt;
         return onPage;
     };
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
         [&plan, &pageOfRow](const PagePlanned& planned) {
-            const auto row = static_cast<std::size_t>(planned.row - plan.rows.data());
+            const std::size_t row = planned.index;
             PlannedEdit& edit = plan.pages[pageOfRow[row]];
             edit.result.outcome = planned.result.outcome;
             edit.result.problems = planned.result.problems;

@@ -50,6 +50,23 @@ bool IsPageName(const std::string& name) {
 
 }  // namespace
 
+std::optional<fs::path> ResolvedFolders::Find(const std::string& folder) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto known = folders_.find(folder);
+    if (known == folders_.end()) return std::nullopt;
+    return known->second;
+}
+
+void ResolvedFolders::Add(const std::string& folder, const fs::path& resolved) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    folders_.emplace(folder, resolved);
+}
+
+std::map<std::string, fs::path> ResolvedFolders::Copy() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return folders_;
+}
+
 bool OpenSiteFolder(std::string_view typed, SiteFolder& site, std::string& error) {
     site = SiteFolder{};
     site.shown = std::string(typed);
@@ -131,13 +148,12 @@ bool InsideSite(const SiteFolder& site, const fs::path& resolved) {
 // its pages; one that does not exist yet is placed under its deepest existing part.
 std::optional<fs::path> ResolvedFolder(const SiteFolder& site, const std::string& folder, std::string& why) {
     if (folder.empty()) return site.resolved;
-    auto known = site.resolvedFolders.find(folder);
-    if (known == site.resolvedFolders.end()) {
-        fs::path resolved;
-        if (!ResolveExistingPart(site.root / PathFromUtf8(folder), resolved, why)) return std::nullopt;
-        known = site.resolvedFolders.emplace(folder, std::move(resolved)).first;
-    }
-    return known->second;
+    if (std::optional<fs::path> known = site.resolvedFolders.Find(folder)) return known;
+    // Two threads may resolve the same folder at once: both find the same path.
+    fs::path resolved;
+    if (!ResolveExistingPart(site.root / PathFromUtf8(folder), resolved, why)) return std::nullopt;
+    site.resolvedFolders.Add(folder, resolved);
+    return resolved;
 }
 
 // The folder part of a page's path, '/' between folders; empty at the top.

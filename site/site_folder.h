@@ -6,19 +6,42 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform.h"
 
+// Sub-folders of a site already resolved (relative, '/'), so that a page costs
+// one look at its own name; the threads placing pages at once share it.
+class ResolvedFolders {
+public:
+    ResolvedFolders() = default;
+    ResolvedFolders(const ResolvedFolders& other) : folders_(other.Copy()) {}
+    ResolvedFolders& operator=(const ResolvedFolders& other) {
+        if (this != &other) {
+            std::map<std::string, fs::path> copy = other.Copy();
+            const std::lock_guard<std::mutex> lock(mutex_);
+            folders_.swap(copy);
+        }
+        return *this;
+    }
+    std::optional<fs::path> Find(const std::string& folder) const;
+    void Add(const std::string& folder, const fs::path& resolved) const;
+
+private:
+    std::map<std::string, fs::path> Copy() const;
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, fs::path> folders_;
+};
+
 struct SiteFolder {
     fs::path root;          // as the user gave it
     std::string shown;      // as the user typed it, UTF-8, for messages
     char separator = '/';   // the one the user typed, for messages
     fs::path resolved;      // the folder itself, links followed
-    // Sub-folders already resolved (relative, '/'), so that a page costs one look at its own name.
-    mutable std::map<std::string, fs::path> resolvedFolders;
+    ResolvedFolders resolvedFolders;
 };
 
 // Opens the folder the user named (UTF-8); false with a French reason when it is no folder.

@@ -3,31 +3,55 @@
 #include <map>
 #include <utility>
 
+#include "ordered_work.h"
+
+namespace {
+
+// A page read on the pool, with the file's identity when it was found.
+struct PageExamined {
+    PageRead read;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // volume, index
+};
+
+}  // namespace
+
 void ReadSitePages(const SiteFolder& site, const SiteWalk& walk, const std::function<void(const PageRead&)>& onPage,
                    const SiteEvents& events) {
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> firstName;  // file identity -> page index
-    for (std::size_t i = 0; i < walk.pages.size(); ++i) {
-        if (events.stopRequested && events.stopRequested()) return;
-        if (events.progress) events.progress(i, walk.pages.size());
-        PageRead read;
-        read.page = walk.pages[i];
-        read.shown = ShownPath(site, read.page);
-        std::string why;
-        std::string bytes;
-        const std::optional<PagePlace> place = PlacePage(site, read.page, PlaceRule::MustExist, why);
-        if (place) {
-            const auto [first, added] = firstName.emplace(std::make_pair(place->info.volume, place->info.index), i);
-            if (!added) {
-                read.sameFileAs = walk.pages[first->second];
-                onPage(read);
-                continue;
+    bool stopped = false;
+    OrderedWork<std::size_t, PageExamined> pages(
+        events.threads,
+        [&site, &walk](const std::size_t& i) {
+            PageExamined examined;
+            PageRead& read = examined.read;
+            read.page = walk.pages[i];
+            read.shown = ShownPath(site, read.page);
+            std::string why;
+            std::string bytes;
+            const std::optional<PagePlace> place = PlacePage(site, read.page, PlaceRule::MustExist, why);
+            if (place) examined.identity.emplace(place->info.volume, place->info.index);
+            if (place && ReadRegularFile(place->resolved, bytes, why)) {
+                read.extracted = ExtractPage(bytes);
+            } else {
+                read.extracted.problems.push_back(why);
             }
-        }
-        if (place && ReadRegularFile(place->resolved, bytes, why)) {
-            read.extracted = ExtractPage(bytes);
-        } else {
-            read.extracted.problems.push_back(why);
-        }
-        onPage(read);
-    }
+            return examined;
+        },
+        [&](const std::size_t& i, PageExamined& examined) {
+            stopped = stopped || (events.stopRequested && events.stopRequested());
+            if (stopped) return;
+            if (events.progress) events.progress(i, walk.pages.size());
+            PageRead& read = examined.read;
+            if (examined.identity) {
+                const auto [first, added] = firstName.emplace(*examined.identity, i);
+                if (!added) {
+                    // Read under its first name already: this one gives no row.
+                    read.sameFileAs = walk.pages[first->second];
+                    read.extracted = ExtractedPage();
+                }
+            }
+            onPage(read);
+        });
+    for (std::size_t i = 0; i < walk.pages.size() && !stopped; ++i) pages.Add(i);
+    pages.Finish();
 }

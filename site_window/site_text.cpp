@@ -27,16 +27,7 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return utf8;
 }
 
-std::wstring FrenchNumber(std::size_t number) {
-    const std::wstring digits = std::to_wstring(number);
-    std::wstring grouped;
-    // A no-break space: the narrow one is missing from the usual dialog fonts, which show a box for it.
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += L'\u00A0';
-        grouped += digits[i];
-    }
-    return grouped;
-}
+std::wstring FrenchNumber(std::size_t number) { return WideFromUtf8(FrenchDigits(number)); }
 
 std::wstring Counted(std::size_t number, const wchar_t* singular, const wchar_t* plural) {
     return FrenchNumber(number) + L" " + (number > 1 ? plural : singular);

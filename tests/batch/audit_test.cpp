@@ -97,6 +97,51 @@ TEST(Audit, ListsAreInNaturalOrder) {
 
 const std::string kEllipsis = "\xE2\x80\xA6";
 
+// The console names the first ten pages of each finding and counts the others
+// (past a thousand, grouped by a no-break space); the report names every page.
+TEST(Audit, TheConsoleNamesTheFirstPagesOfEachFinding) {
+    // 1,012 pages without a description, the first eleven without keywords too; the first
+    // 1,010 share a title, the last two another; and exactly ten pages refused.
+    std::vector<AuditEntry> entries;
+    for (std::size_t n = 1; n <= 1012; ++n) {
+        entries.push_back(MakeAuditEntry("p" + std::to_string(n) + ".htm", n <= 1010 ? "Accueil" : "Contact", "",
+                                         n <= 11 ? "" : "k"));
+    }
+    for (std::size_t n = 1; n <= 10; ++n) {
+        entries.push_back(MakeAuditEntry("r" + std::to_string(n) + ".htm", "", "", ""));
+        entries.back().problems.push_back("pas de balise <head>");
+    }
+    std::string firstLines;
+    std::string firstList;
+    for (std::size_t n = 1; n <= 10; ++n) {
+        firstLines += "  p" + std::to_string(n) + ".htm\n";
+        firstList += (n > 1 ? ", p" : "p") + std::to_string(n) + ".htm";
+    }
+    AuditOptions options;
+    options.pagesNamed = 10;
+    const std::string text = AuditText(entries, options);
+    for (const std::string& part : {
+             "Pages sans description (1012) :\n" + firstLines + "  " + kEllipsis +
+                 " et 1\xC2\xA0" "002 autres (voir --rapport)\nPages sans mots-cl\xC3\xA9s (11) :\n" + firstLines + "  " +
+                 kEllipsis + " et 1 autre (voir --rapport)\n",
+             // A line naming more pages than are left is cut; the lines after it are counted.
+             "Titres partag\xC3\xA9s par plusieurs pages (2) :\n  \xC2\xAB Accueil \xC2\xBB : " + firstList + " " +
+                 kEllipsis + " et 1\xC2\xA0" "000 autres\n  " + kEllipsis + " et 1 autre (voir --rapport)\n",
+         }) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    }
+    // Ten pages exactly: all named, nothing more said.
+    const std::string refused = "Pages refus";
+    ASSERT_NE(text.find(refused), std::string::npos) << text;
+    EXPECT_EQ(text.find(kEllipsis, text.find(refused)), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 33), "  r10.htm : pas de balise <head>\n") << text;
+
+    const std::string whole = AuditText(entries);
+    EXPECT_EQ(whole.find(kEllipsis), std::string::npos);
+    EXPECT_NE(whole.find("  p1012.htm\nPages sans mots"), std::string::npos);
+    EXPECT_EQ(AuditHtml(entries, Encoding::Utf8, options), AuditHtml(entries, Encoding::Utf8));
+}
+
 // A text made of count copies of piece.
 std::string Repeat(const std::string& piece, std::size_t count) {
     std::string text;

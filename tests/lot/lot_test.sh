@@ -189,6 +189,24 @@ check "generated site: a shared title names its pages" \
 check "generated site: the HTML report is Windows-1252, self-contained, with its charts" \
   bash -c 'grep -q "charset=\"windows-1252\"" audit.html && [ "$(grep -c "<svg" audit.html)" -eq 4 ] &&
            ! grep -qi "<script\|<link\|src=" audit.html && grep -q "caract$(printf "\xe8")res" audit.html'
+# The terminal's audit names ten pages of each finding, then counts the others; --tout names them all.
+finding() { awk -v heading="$1" '$0 == heading { on = 1; next } on && /^[^ ]/ { exit } on' err.clean; }
+ten_named() {
+  finding "Pages sans mots-clés (12) :" >keywords.txt
+  [ "$(wc -l <keywords.txt)" -eq 11 ] && [ "$(tail -1 keywords.txt)" = "  … et 2 autres (voir --rapport)" ] &&
+    finding "Titres partagés par plusieurs pages (2) :" >shared.txt && [ "$(wc -l <shared.txt)" -eq 2 ] &&
+    head -1 shared.txt | grep -q "^  « .* : \([^,]*, \)\{9\}[^,]* … et 19 autres$" &&
+    [ "$(tail -1 shared.txt)" = "  … et 1 autre (voir --rapport)" ]
+}
+check "generated site: the terminal names ten pages of each finding and counts the others" ten_named
+lot extraire site -o relu-tout.csv --tout --rapport audit-tout.html --rapport-encodage windows-1252
+all_named() {
+  finding "Pages sans mots-clés (12) :" >keywords.txt && [ "$(wc -l <keywords.txt)" -eq 12 ] &&
+    finding "Titres partagés par plusieurs pages (2) :" >shared.txt && [ "$(wc -l <shared.txt)" -eq 2 ] &&
+    [ "$(head -1 shared.txt | tr -cd , | wc -c)" -eq 28 ] && ! grep -q "… et " err.clean &&
+    same_bytes audit.html audit-tout.html && same_bytes relu.csv relu-tout.csv
+}
+check "generated site: --tout names every page; the report and the table stay the same" all_named
 lot appliquer table.csv --site site
 check "generated site: appliquer writes every good page" bash -c '[ '$status' -eq 0 ] && grep -q "300 pages écrites" err.clean'
 lot extraire site -o relu2.csv

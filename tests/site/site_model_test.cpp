@@ -502,6 +502,19 @@ TEST_F(SiteModelFiles, ReadingGivesExtrairesRowsInItsOrder) {
     const SiteReading stopped = ReadSiteForModel(site_, {}, stop);
     EXPECT_TRUE(stopped.stopped);
     EXPECT_TRUE(stopped.pages.empty());
+    // A stop asked between pages keeps those before it, whatever was read ahead on other threads.
+    for (const unsigned threads : {1U, 4U}) {
+        std::size_t handed = 0;
+        SiteEvents later;
+        later.threads = threads;
+        later.progress = [&handed](std::size_t, std::size_t) { ++handed; };
+        later.stopRequested = [&handed]() { return handed == 2; };
+        const SiteReading some = ReadSiteForModel(site_, {}, later);
+        EXPECT_TRUE(some.stopped);
+        names.clear();
+        for (const SitePage& page : some.pages) names.push_back(page.page);
+        EXPECT_EQ(names, (Pages{"a/deux.htm", "a/un.htm"})) << threads << " threads";
+    }
 }
 
 TEST_F(SiteModelFiles, APlanShowsTitleAndRobotsChangesAndAnyRefusalBlocksTheWriting) {
