@@ -121,7 +121,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
     };
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
-        [&plan, &pageOfRow](const PagePlanned& planned) {
+        [&plan, &pageOfRow, &readOfRow](const PagePlanned& planned) {
             const std::size_t row = planned.index;
             PlannedEdit& edit = plan.pages[pageOfRow[row]];
             edit.result.outcome = planned.result.outcome;
@@ -143,7 +143,9 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
                     plan.staged.push_back(std::move(page));
                 }
             }
-            plan.rows[row].form = PageForm();  // planned: only its page's name is needed from now on
+            // Planned: only its page's name is needed from now on (the pool reads other rows' values, never this one's).
+            plan.rows[row].form = PageForm();
+            readOfRow[row] = PageForm();
         },
         events, plan.job.get(), onPageNow);
     plan.stopped = plan.plan.stopped;
