@@ -465,9 +465,10 @@ void RemoveOpen(Handle handle, const fs::path& path) {
     if (full.rfind(L"\\\\?\\", 0) == 0) {
         const std::wstring aside = L"\\??\\" + full.substr(4) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                    std::to_wstring(handle);
-        std::vector<char> about(sizeof(FILE_RENAME_INFO) + aside.size() * sizeof(wchar_t));
+        const std::size_t nameBytes = aside.size() * sizeof(wchar_t);
+        std::vector<char> about(sizeof(FILE_RENAME_INFO) + nameBytes);
         auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(about.data());
-        rename->FileNameLength = static_cast<DWORD>(aside.size() * sizeof(wchar_t));
+        rename->FileNameLength = static_cast<DWORD>(nameBytes);
         std::copy(aside.begin(), aside.end(), rename->FileName);
         SetFileInformationByHandle(Native(handle), FileRenameInfo, rename, static_cast<DWORD>(about.size()));
     }
