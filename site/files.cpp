@@ -20,6 +20,12 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::size_t kRandomDigits = 16;
 
+// The lock file in the site's folder, whose first byte a run holds.
+constexpr char kLockFileName[] = ".zelvoria-verrou";
+// Each time the lock file changes between its opening and its lock, a run has
+// just ended; past this many, some run keeps coming and going: busy.
+constexpr int kLockFileTries = 8;
+
 // The failures a test asked for: for each kind of call, the calls made so far and the one that fails.
 constexpr std::size_t kCallKinds = 6;
 std::array<std::atomic<unsigned>, kCallKinds> g_calls{};
@@ -125,6 +131,32 @@ bool ReadAll(sys::Handle handle, std::uint64_t size, std::string& bytes, SystemF
     }
     bytes.resize(done);
     return true;
+}
+
+// Locks the first byte of the lock file that path names now. The run that
+// holds it takes its name away before it frees it: a file whose lock comes
+// once its name leads elsewhere was an ended run's, and the name is opened again.
+bool TakeLockFile(const fs::path& path, sys::Handle& held, SystemFailure& failure) {
+    for (int attempt = 0; attempt < kLockFileTries; ++attempt) {
+        sys::Handle handle = sys::kNoHandle;
+        if (!sys::OpenLockFile(path, handle, failure)) return false;
+        FileInfo open;
+        FileInfo named;
+        bool ok = sys::StatOpen(handle, open, failure);
+        if (ok && open.kind != FileKind::Regular) {
+            failure = {SystemError::NotRegular, 0};
+            ok = false;
+        }
+        ok = ok && sys::LockFirstByte(handle, failure) && sys::Stat(path, named, failure);
+        if (ok && named.kind == FileKind::Regular && named.volume == open.volume && named.index == open.index) {
+            held = handle;
+            return true;
+        }
+        sys::Close(handle);
+        if (!ok) return false;
+    }
+    failure = {SystemError::LockHeld, 0};
+    return false;
 }
 
 }  // namespace
@@ -360,6 +392,10 @@ bool FolderLock::Take(const fs::path& folder, bool& busy, std::string& error) {
     sys::Handle handle = sys::kNoHandle;
     bool ok = !Injected(SystemCall::Lock, failure) && sys::LockFolder(folder, sys::LockMode::Exclusive, handle, failure);
     if (ok) handles_.push_back(handle);
+    if (ok) {
+        lockFilePath_ = folder / kLockFileName;
+        ok = TakeLockFile(lockFilePath_, lockFile_, failure);
+    }
     for (auto parent = around.begin(); ok && parent != around.end(); ++parent) {
         ok = sys::LockFolder(*parent, sys::LockMode::Shared, handle, failure);
         if (ok) {
@@ -374,11 +410,19 @@ bool FolderLock::Take(const fs::path& folder, bool& busy, std::string& error) {
     error = ReasonOf(failure);
     if (failure.error == SystemError::IsFolder) {
         error = "un dossier porte le nom du fichier de verrou (.zelvoria-verrou) : renommez-le";
+    } else if (failure.error == SystemError::NotRegular) {
+        error = "le fichier de verrou (.zelvoria-verrou) n'est pas un fichier ordinaire : renommez-le";
     }
     return false;
 }
 
 void FolderLock::Release() {
+    if (lockFile_ != sys::kNoHandle) {
+        // Its name goes while it is still held: see TakeLockFile.
+        sys::RemoveOpen(lockFile_, lockFilePath_);
+        sys::Close(lockFile_);
+        lockFile_ = sys::kNoHandle;
+    }
     for (const std::intptr_t handle : handles_) sys::Unlock(handle);
     handles_.clear();
 }

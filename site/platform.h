@@ -122,7 +122,9 @@ std::string RunOfJournal(const fs::path& name);
 
 // A folder held by this process alone until released: one run at a time on a
 // folder and on every folder inside it or around it. The system frees it when
-// the process ends, however it ends.
+// the process ends, however it ends. A run of the native build and one of the
+// Windows build (under Wine, on the same machine) exclude each other on the
+// same folder through its lock file, .zelvoria-verrou, removed on release.
 class FolderLock {
 public:
     FolderLock() = default;
@@ -136,6 +138,8 @@ public:
 
 private:
     std::vector<std::intptr_t> handles_;
+    std::intptr_t lockFile_ = -1;
+    fs::path lockFilePath_;
 };
 
 // An output written piece by piece: standard output, a file that is not a

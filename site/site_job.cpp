@@ -29,13 +29,20 @@ void FinishEndedRun(const fs::path& root, const fs::path& journal, const std::st
     const SiteFolder site{root, "", '/', root, {}};
     const fs::path here = FolderOf(journal);
     fs::path runRoot;
+    bool fromWindows = false;
     bool everyFolderRead = true;
     std::vector<FolderEntry> entries;
     for (std::size_t start = JournalHeader(run).size(); start < lines.size();) {
         std::size_t end = lines.find('\n', start);
         if (end == std::string::npos) end = lines.size();
-        const fs::path listed = PathFromUtf8(std::string_view(lines).substr(start, end - start));
+        std::string line = lines.substr(start, end - start);
         start = end + 1;
+        // A journal of the Windows build (a site written under Wine too) names
+        // its folders from a drive (Z:\site\a), with '\' between them, which
+        // POSIX takes as part of a name: it is read with '/', which both take.
+        if (runRoot.empty()) fromWindows = line.rfind('/', 0) != 0;
+        if (fromWindows) std::replace(line.begin(), line.end(), '\\', '/');
+        const fs::path listed = PathFromUtf8(line);
         if (runRoot.empty()) {
             runRoot = listed;
             continue;

@@ -88,6 +88,18 @@ bool FlushDurable(const std::vector<fs::path>& paths, bool folders, SystemFailur
 enum class LockMode { Exclusive, Shared };
 bool LockFolder(const fs::path& folder, LockMode mode, Handle& handle, SystemFailure& failure);
 void Unlock(Handle handle);
+// The site's lock file, which the runs of both systems lock on one machine:
+// opened for writing (made when missing) and shared with every other open.
+bool OpenLockFile(const fs::path& path, Handle& handle, SystemFailure& failure);
+// Locks the first byte of an open file for this open alone, now or never
+// (LockHeld). Wine makes a Windows lock on a byte a POSIX record lock on the
+// same byte, which Linux programs see.
+bool LockFirstByte(Handle handle, SystemFailure& failure);
+// What an open file is.
+bool StatOpen(Handle handle, FileInfo& info, SystemFailure& failure);
+// Takes its name (path) away from an open file now, while the file stays
+// open; the file itself goes once closed.
+void RemoveOpen(Handle handle, const fs::path& path);
 // Holds an open output temporary so that another run can tell it is alive.
 bool MarkAlive(Handle handle);
 // Whether the temporary some run marked alive was left by a run that ended.

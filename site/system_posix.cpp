@@ -260,8 +260,8 @@ bool FlushDurable(const std::vector<fs::path>& paths, bool folders, SystemFailur
 }
 
 bool LockFolder(const fs::path& folder, LockMode mode, Handle& handle, SystemFailure& failure) {
-    // A lock on the folder itself: nothing is created in the site, and the
-    // system drops it when the process ends, killed or not.
+    // A lock on the folder itself, which the system drops when the process
+    // ends, killed or not.
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Fail(failure);
     if (flock(fd, (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
@@ -274,6 +274,49 @@ bool LockFolder(const fs::path& folder, LockMode mode, Handle& handle, SystemFai
 }
 
 void Unlock(Handle handle) { close(Fd(handle)); }
+
+bool OpenLockFile(const fs::path& path, Handle& handle, SystemFailure& failure) {
+    // Never through a link, and no wait on a FIFO.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        handle = fd;
+        return true;
+    }
+    const int code = errno;
+    struct stat own {};
+    const bool exists = lstat(path.c_str(), &own) == 0;
+    failure = FailureOf(code);
+    if (code == ELOOP && exists && S_ISLNK(own.st_mode)) failure = {SystemError::NotRegular, code};
+    if (code == EACCES && !exists) failure = {SystemError::ReadOnlyFolder, code};
+    return false;
+}
+
+bool LockFirstByte(Handle handle, SystemFailure& failure) {
+    struct flock first {};
+    first.l_type = F_WRLCK;
+    first.l_whence = SEEK_SET;
+    first.l_start = 0;
+    first.l_len = 1;
+#ifdef F_OFD_SETLK
+    // The open's own lock: a process's lock would go with any close of the file by the process.
+    const int command = F_OFD_SETLK;
+#else
+    const int command = F_SETLK;
+#endif
+    if (fcntl(Fd(handle), command, &first) == 0) return true;
+    failure = FailureOf(errno);
+    if (errno == EACCES || errno == EAGAIN) failure = {SystemError::LockHeld, errno};
+    return false;
+}
+
+bool StatOpen(Handle handle, FileInfo& info, SystemFailure& failure) {
+    struct stat status {};
+    if (fstat(Fd(handle), &status) != 0) return Fail(failure);
+    Describe(status, info);
+    return true;
+}
+
+void RemoveOpen(Handle, const fs::path& path) { unlink(path.c_str()); }
 
 bool MarkAlive(Handle handle) { return flock(Fd(handle), LOCK_EX | LOCK_NB) == 0; }
 

@@ -12,9 +12,6 @@
 
 namespace {
 
-// The lock file of a site: opened without sharing, deleted when closed.
-constexpr wchar_t kLockName[] = L".zelvoria-verrou";
-
 SystemFailure FailureOf(DWORD code) {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -151,12 +148,6 @@ std::wstring MarkName(const wchar_t* kind, const fs::path& folder) {
     for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 15];
     return name;
 }
-
-// A handle held together with the lock file of an exclusive lock.
-struct HeldLock {
-    HANDLE mark = nullptr;
-    HANDLE file = INVALID_HANDLE_VALUE;
-};
 
 }  // namespace
 
@@ -414,47 +405,75 @@ bool LockFolder(const fs::path& folder, LockMode mode, Handle& handle, SystemFai
     const bool exclusive = mode == LockMode::Exclusive;
     const std::wstring own = MarkName(exclusive ? L"site" : L"autour", folder);
     const std::wstring excluding = MarkName(exclusive ? L"autour" : L"site", folder);
-    auto* held = new HeldLock;
-    held->mark = CreateEventW(nullptr, TRUE, FALSE, own.c_str());
-    const bool taken = held->mark != nullptr && !(exclusive && GetLastError() == ERROR_ALREADY_EXISTS);
+    HANDLE mark = CreateEventW(nullptr, TRUE, FALSE, own.c_str());
+    if (mark == nullptr) return Fail(failure);
+    const bool taken = !(exclusive && GetLastError() == ERROR_ALREADY_EXISTS);
     HANDLE other = OpenEventW(SYNCHRONIZE, FALSE, excluding.c_str());
     if (!taken || other != nullptr) {
         if (other != nullptr) CloseHandle(other);
-        failure = {held->mark == nullptr ? FailureOf(GetLastError()).error : SystemError::LockHeld, 0};
-        Unlock(Ours(reinterpret_cast<HANDLE>(held)));
+        CloseHandle(mark);
+        failure = {SystemError::LockHeld, 0};
         return false;
     }
-    if (exclusive) {
-        // The lock file, opened without sharing and deleted when closed, also
-        // keeps out a run on another machine reaching the folder over the network.
-        const fs::path lock = folder / kLockName;
-        held->file = CreateFileW(LongForm(lock).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (held->file == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            const DWORD attributes = GetFileAttributesW(LongForm(lock).c_str());
-            failure = FailureOf(code);
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                failure = {SystemError::IsFolder, static_cast<long>(code)};
-            } else if (code == ERROR_SHARING_VIOLATION ||
-                       (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES)) {
-                failure = {SystemError::LockHeld, static_cast<long>(code)};  // held, or being deleted by its run
-            } else if (code == ERROR_ACCESS_DENIED) {
-                failure = {SystemError::ReadOnlyFolder, static_cast<long>(code)};  // no lock file, none can be made
-            }
-            Unlock(Ours(reinterpret_cast<HANDLE>(held)));
-            return false;
-        }
-    }
-    handle = Ours(reinterpret_cast<HANDLE>(held));
+    handle = Ours(mark);
     return true;
 }
 
-void Unlock(Handle handle) {
-    auto* held = reinterpret_cast<HeldLock*>(handle);
-    if (held->file != INVALID_HANDLE_VALUE) CloseHandle(held->file);
-    if (held->mark != nullptr) CloseHandle(held->mark);
-    delete held;
+void Unlock(Handle handle) { CloseHandle(Native(handle)); }
+
+bool OpenLockFile(const fs::path& path, Handle& handle, SystemFailure& failure) {
+    // Shared with every other open: the lock on its first byte tells who holds it.
+    HANDLE file = CreateFileW(LongForm(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        handle = Ours(file);
+        return true;
+    }
+    const DWORD code = GetLastError();
+    const DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+    failure = FailureOf(code);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        failure = {SystemError::IsFolder, static_cast<long>(code)};
+    } else if (code == ERROR_SHARING_VIOLATION ||
+               (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES)) {
+        // Held without sharing, or being deleted: as earlier versions hold it.
+        failure = {SystemError::LockHeld, static_cast<long>(code)};
+    } else if (code == ERROR_ACCESS_DENIED) {
+        failure = {SystemError::ReadOnlyFolder, static_cast<long>(code)};  // no lock file, none can be made
+    }
+    return false;
+}
+
+bool LockFirstByte(Handle handle, SystemFailure& failure) {
+    OVERLAPPED first{};
+    if (LockFileEx(Native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) return true;
+    const DWORD code = GetLastError();
+    failure = FailureOf(code);
+    if (code == ERROR_LOCK_VIOLATION) failure = {SystemError::LockHeld, static_cast<long>(code)};
+    return false;
+}
+
+bool StatOpen(Handle handle, FileInfo& info, SystemFailure& failure) { return Describe(Native(handle), info, failure); }
+
+void RemoveOpen(Handle handle, const fs::path& path) {
+    // Renamed aside first, through the open itself and under a name of its
+    // own: a delete only marks the file until it is closed, and Wine frees a
+    // lock on closing before it deletes, so the name would still lead to it
+    // in between. The system takes the new name as a full NT path.
+    const std::wstring full = LongForm(path);
+    if (full.rfind(L"\\\\?\\", 0) == 0) {
+        const std::wstring aside = L"\\??\\" + full.substr(4) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(handle);
+        const std::size_t nameBytes = aside.size() * sizeof(wchar_t);
+        std::vector<char> about(sizeof(FILE_RENAME_INFO) + nameBytes);
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(about.data());
+        rename->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::copy(aside.begin(), aside.end(), rename->FileName);
+        SetFileInformationByHandle(Native(handle), FileRenameInfo, rename, static_cast<DWORD>(about.size()));
+    }
+    FILE_DISPOSITION_INFO remove{TRUE};
+    SetFileInformationByHandle(Native(handle), FileDispositionInfo, &remove, sizeof remove);
 }
 
 bool MarkAlive(Handle) { return true; }  // opened without sharing: nobody else can open it

@@ -13,6 +13,16 @@
 
 namespace {
 
+const std::wstring kSiteBusy =
+    L"Rien ne peut \u00EAtre \u00E9crit : zelvoria-lot ou Zelvoria Site \u00E9crit d\u00E9j\u00E0 dans ce dossier, ou "
+    L"dans un dossier qui le contient ou qu'il contient ; attendez que ce soit fini, puis recommencez.";
+
+// Deletes a file when it goes: a run held until the file goes then ends, whatever the test did.
+struct DeletedAtEnd {
+    std::string path;
+    ~DeletedAtEnd() { DeleteFileA(path.c_str()); }
+};
+
 class SiteWindowApply : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -142,7 +152,7 @@ TEST_F(SiteWindowApply, APageChangedOnDiskKeepsItsChangeAndTheSameValueChangedTw
 
 TEST_F(SiteWindowApply, ASiteHeldByAnotherRunKeepsTheWriteButtonOffWithTheReason) {
     const auto before = FilesUnder(site);
-    // What another run holds while it writes: the site's lock file, opened without sharing.
+    // What a run of an earlier version holds while it writes: the site's lock file, opened without sharing.
     HANDLE held = CreateFileA((site + ".zelvoria-verrou").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -151,14 +161,79 @@ TEST_F(SiteWindowApply, ASiteHeldByAnotherRunKeepsTheWriteButtonOffWithTheReason
     HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
     ASSERT_NE(confirm, nullptr);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
-    EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_WHY)),
-              L"Rien ne peut \u00EAtre \u00E9crit : zelvoria-lot ou Zelvoria Site \u00E9crit d\u00E9j\u00E0 dans ce "
-              L"dossier, ou dans un dossier qui le contient ou qu'il contient ; attendez que ce soit fini, puis "
-              L"recommencez.");
+    EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_WHY)), kSiteBusy);
     window.Press(confirm, IDCANCEL);
     CloseHandle(held);
     EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
     EXPECT_EQ(FilesUnder(site), before);  // nothing staged is left
+}
+
+// The native zelvoria-lot (Linux) and the window (under Wine) on one site: while either writes it, the other
+// is refused and touches nothing.
+TEST_F(SiteWindowApply, TheNativeZelvoriaLotIsRefusedWhileTheConfirmationHoldsTheSite) {
+    const std::string native = NativeProgramFolder();
+    if (native.empty()) GTEST_SKIP() << "no native zelvoria-lot in ZELVORIA_NATIVE_BIN_DIR";
+    const std::string folder = MakeTempFolder("zelvoria-natif");
+    WriteFileBytes(folder + "natif.csv", "page;titre;url;description;mots-cles\r\n"
+                                         "a/un.htm;Natif;http://www.exemple.fr/un;Page un;un\r\n");
+    EditTitle(1, L"Un, \u00E0 nouveau");
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));
+    const auto staged = FilesUnder(site);  // the pages, and what the window holds and staged
+    ASSERT_TRUE(std::any_of(staged.begin(), staged.end(), [](const auto& file) {
+        return file.first.rfind("a\\.zelvoria-", 0) == 0 && file.first.size() > 4 &&
+               file.first.compare(file.first.size() - 4, 4, ".tmp") == 0;
+    }));
+
+    UnixCommand run;
+    ASSERT_TRUE(run.Start(ShellWord(native + "/zelvoria-lot") + " appliquer " + ShellWord(UnixPath(folder + "natif.csv")) +
+                          " --site " + ShellWord(UnixPath(site))));
+    // Otherwise the window's staged file is gone: the test stops before the window tries to write it.
+    ASSERT_EQ(run.Wait(), 2) << run.Output();
+    EXPECT_NE(run.Output().find("crit d\xC3\xA9j\xC3\xA0 dans ce dossier"), std::string::npos) << run.Output();
+    ASSERT_EQ(FilesUnder(site), staged);  // the window's staged file still there, no page written
+
+    window.Press(confirm, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"1 page \u00E9crite."; }, 20000));
+    EXPECT_NE(ReadFileBytes(site + "a\\un.htm").find("Un, \xC3\xA0 nouveau"), std::string::npos);
+    const auto after = FilesUnder(site);
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto& file) {
+        return file.first.find(".zelvoria-") != std::string::npos;
+    }));
+}
+
+TEST_F(SiteWindowApply, WhileTheNativeZelvoriaLotWritesTheWriteButtonIsOff) {
+    const std::string native = NativeProgramFolder();
+    if (native.empty()) GTEST_SKIP() << "no native zelvoria-lot in ZELVORIA_NATIVE_BIN_DIR";
+    const std::string folder = MakeTempFolder("zelvoria-natif");
+    WriteFileBytes(folder + "natif.csv", "page;titre;url;description;mots-cles\r\n"
+                                         "a/un.htm;Natif;http://www.exemple.fr/un;Page un;un\r\n");
+    const std::string deux = ReadFileBytes(site + "a\\deux.htm");
+    // The native run, held once it has staged its page until the marker goes.
+    const DeletedAtEnd held{folder + "attente"};
+    const std::string& marker = held.path;
+    UnixCommand run;
+    ASSERT_TRUE(run.Start("ZELVORIA_PANNES= ZELVORIA_ATTENTE=" + ShellWord(UnixPath(marker)) + " " +
+                          ShellWord(native + "/zelvoria-lot-pannes") + " appliquer " +
+                          ShellWord(UnixPath(folder + "natif.csv")) + " --site " + ShellWord(UnixPath(site))));
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(marker) != "<missing>"; }, 60000)) << run.Output();
+
+    EditTitle(0, L"Deux, \u00E0 nouveau");
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_FALSE(IsWindowEnabled(GetDlgItem(confirm, IDOK)));  // the fault itself: nothing below tells more
+    EXPECT_EQ(WideText(GetDlgItem(confirm, IDC_CONFIRM_WHY)), kSiteBusy);
+    window.Press(confirm, IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return window.Status(1) == L"Rien n'a \u00E9t\u00E9 \u00E9crit."; }, 5000));
+
+    DeleteFileA(marker.c_str());
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_NE(ReadFileBytes(site + "a\\un.htm").find("Natif"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(site + "a\\deux.htm"), deux);
+    EXPECT_EQ(window.Cell(0, 6), L"modifi\u00E9e");  // the window's edit, still to write
 }
 
 TEST(SiteWindowApplyStop, EscapeWhileThePagesAreStagedWritesNothing) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "site_model.h"
@@ -165,6 +166,67 @@ void CopyFolder(const std::string& from, const std::string& to) {
 }
 
 int ColumnAt(const char* key) { return static_cast<int>(SiteColumnIndex(key)); }
+
+std::string UnixPath(const std::string& windowsPath) {
+    // Wine's own call, missing from Windows.
+    using ToUnix = char*(__cdecl*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return "";
+    std::wstring wide(windowsPath.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, windowsPath.data(),
+                                                             static_cast<int>(windowsPath.size()), &wide[0],
+                                                             static_cast<int>(wide.size()))));
+    char* unix = toUnix(wide.c_str());
+    if (unix == nullptr) return "";
+    std::string path = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return path;
+}
+
+std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+std::string NativeProgramFolder() {
+    const char* folder = std::getenv("ZELVORIA_NATIVE_BIN_DIR");
+    if (folder == nullptr || *folder == '\0' || UnixPath("C:\\").empty()) return "";
+    // Seen from here through Wine's drive for the whole Unix file system.
+    std::string seen = "Z:" + std::string(folder);
+    for (char& c : seen) c = c == '/' ? '\\' : c;
+    for (const char* program : {"\\zelvoria-lot", "\\zelvoria-lot-pannes"}) {
+        if (GetFileAttributesA((seen + program).c_str()) == INVALID_FILE_ATTRIBUTES) return "";
+    }
+    return folder;
+}
+
+bool UnixCommand::Start(const std::string& command) {
+    folder_ = MakeTempFolder("zelvoria-unix");
+    const std::string status = ShellWord(UnixPath(folder_ + "statut"));
+    const std::string script = "(" + command + ") >" + ShellWord(UnixPath(folder_ + "sortie.txt")) + " 2>&1; echo $? >" +
+                               status + ".part && mv " + status + ".part " + status;
+    // One argument of the Windows command line, which Wine splits into the shell's: quoted, its quotes escaped.
+    std::string commandLine = "/bin/sh -c \"";
+    for (const char c : script) commandLine += c == '"' ? std::string("\\\"") : std::string(1, c);
+    commandLine += "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    return true;
+}
+
+std::optional<int> UnixCommand::Wait(DWORD timeoutMs) const {
+    const std::string status = folder_ + "statut";
+    if (!WaitFor([&] { return ReadFileBytes(status) != "<missing>"; }, timeoutMs)) return std::nullopt;
+    return std::atoi(ReadFileBytes(status).c_str());
+}
 
 bool SiteWindow::Start(const std::string& folder) {
     const std::string arguments = folder.empty() ? "" : QuotedFolder(folder);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,28 @@ void CopyFolder(const std::string& from, const std::string& to);
 
 // The place of a column of the list, by its key in the program's column table.
 int ColumnAt(const char* key);
+
+// The folder of the native (Linux) zelvoria-lot and zelvoria-lot-pannes, which the tests run beside the Windows
+// programs under Wine (ZELVORIA_NATIVE_BIN_DIR, a Unix path); empty when they are not there, or outside Wine.
+std::string NativeProgramFolder();
+// A Windows path as Wine's Unix file system names it; empty outside Wine.
+std::string UnixPath(const std::string& windowsPath);
+// A text as one word of the Unix shell: in single quotes.
+std::string ShellWord(const std::string& text);
+
+// A command line of the Unix shell started through Wine, which gives no process to wait for: the shell writes
+// the command's exit status to a file of its own once it ends.
+class UnixCommand {
+public:
+    // Starts the command (its output goes to a file, shown by Output); false when Wine could not start the shell.
+    bool Start(const std::string& command);
+    // Waits for the command to end; its exit status, or nothing on time-out.
+    std::optional<int> Wait(DWORD timeoutMs = 60000) const;
+    std::string Output() const { return ReadFileBytes(folder_ + "sortie.txt"); }
+
+private:
+    std::string folder_;
+};
 
 // One running ZelvoriaSite.exe, its list window as main.
 class SiteWindow {

@@ -200,8 +200,23 @@ else
   skip "a site on a read-only medium" "mounting a folder read-only needs root"
 fi
 
+# --- The lock file's name taken by a folder (or, natively, by a link): named, nothing written, nothing made.
+fresh_site
+mkdir site/.zelvoria-verrou
+lot appliquer t.csv --site site
+rmdir site/.zelvoria-verrou
+check "a folder where the lock file goes is named as such (2), every page as it was" \
+  bash -c '[ '$status' -eq 2 ] && grep -q "un dossier porte le nom du fichier de verrou" err.clean && '"$(declare -f untouched); untouched site avant"
 if native; then
-  skip "Windows device names, lock folder, long paths" "the Windows program only"
+  ln -s ../ailleurs site/.zelvoria-verrou
+  lot appliquer t.csv --site site
+  check "a link where the lock file goes is named as such (2), never followed" \
+    bash -c '[ '$status' -eq 2 ] && grep -q "le fichier de verrou (.zelvoria-verrou) n.est pas un fichier ordinaire" err.clean && [ ! -e ailleurs ]'
+  rm site/.zelvoria-verrou
+fi
+
+if native; then
+  skip "Windows device names, long paths" "the Windows program only"
   # --- A file-size limit is an ordinary write error: named, exit 1, nothing left.
   fresh_site
   { printf '<html><head>\n</head><body>'; head -c 40000 /dev/zero | tr '\0' x; printf '</body></html>\n'; } >site/a/un.htm
@@ -224,18 +239,13 @@ if native; then
   check "extraire: the readable pages still give their rows" bash -c '[ $(grep -c "\.htm" table.csv) -eq 3 ]'
 else
   skip "a file-size limit, unreadable page names" "ulimit, FIFOs and Unix links: the native program only"
-  # --- Windows: names the system keeps for devices, a lock the folder holds as a folder, long paths, read-only.
+  # --- Windows: names the system keeps for devices, long paths.
   fresh_site
   page site/con.html Con; page site/aux.htm Aux; page site/nul.html Nul
   printf 'page;titre;url;description;mots-cles\ncon.html;C;http://www.a.fr;D;K\naux.htm;A;http://www.a.fr;D;K\nnul.html;N;http://www.a.fr;D;K\n' >reserves.csv
   lot appliquer reserves.csv --site site
   check "Windows: con.html, aux.htm, nul.html are not ordinary files (1), each named" \
     bash -c '[ '$status' -eq 1 ] && [ $(grep -c "ce n.est pas un fichier ordinaire" err.clean) -eq 3 ]'
-  mkdir site/.zelvoria-verrou
-  lot appliquer t.csv --site site
-  check "Windows: a folder where the lock file goes is named as such (2)" \
-    bash -c '[ '$status' -eq 2 ] && grep -q "un dossier porte le nom du fichier de verrou" err.clean'
-  rmdir site/.zelvoria-verrou
   long=site/$(printf 'dossier-au-nom-long-%02d/' $(seq 1 14))
   mkdir -p "$long"
   page "${long}page.htm" Longue

@@ -39,7 +39,7 @@ protected:
     std::string Snapshot() const {
         std::string all;
         for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            // The lock file of a job still held (Windows) is not the site's.
+            // The lock file of a job still held is not the site's.
             if (entry.path().filename() == ".zelvoria-verrou") continue;
             if (entry.is_regular_file()) {
                 all += entry.path().string() + "=" + ReadFile(fs::relative(entry.path(), root_).string()) + "\n";
