@@ -233,7 +233,7 @@ TEST_F(SiteWindowApply, WhileTheNativeZelvoriaLotWritesTheWriteButtonIsOff) {
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_NE(ReadFileBytes(site + "a\\un.htm").find("Natif"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(site + "a\\deux.htm"), deux);
-    EXPECT_EQ(window.Cell(0, 6), L"modifi\u00E9e");  // the window's edit, still to write
+    EXPECT_EQ(window.Cell(0, ColumnAt("etat")), L"modifi\u00E9e");  // the window's edit, still to write
 }
 
 TEST(SiteWindowApplyStop, EscapeWhileThePagesAreStagedWritesNothing) {
