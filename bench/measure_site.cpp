@@ -231,6 +231,17 @@ bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages
     return true;
 }
 
+// One round's runs, as they come: the CPU by its parts (program + wineserver + Wine's others), then the wall time.
+void PrintRound(int round, const char* lot, const Run& window, const Run& lotRun) {
+    const auto one = [](const Run& run) {
+        char text[128];
+        std::snprintf(text, sizeof text, "CPU %.2f s (%.2f + %.2f + %.2f), temps %.2f s", run.Cpu(), run.cpu,
+                      run.server, run.others, run.seconds);
+        return std::string(text);
+    };
+    std::printf("  tour %d : fen\xC3\xAAtre %s ; %s %s\n", round + 1, one(window).c_str(), lot, one(lotRun).c_str());
+}
+
 // The window's and zelvoria-lot.exe's runs of one measure, round by round.
 struct Rounds {
     std::vector<Run> window;
@@ -322,6 +333,7 @@ int Compare(int repeats, const std::string& site, const std::string& table, cons
         if (!RunLot("extraire " + QuotedFolder(site) + " -o lu.csv", work, lot)) return 1;
         opening.window.push_back(window);
         opening.lot.push_back(lot);
+        PrintRound(r, "extraire", window, lot);
     }
     PrintRounds("ouvrir " + Pages(pages) + " pages", "extraire", opening, 1.2);
 
@@ -348,6 +360,7 @@ int Compare(int repeats, const std::string& site, const std::string& table, cons
         }
         applying.window.push_back(window);
         applying.lot.push_back(lot);
+        PrintRound(r, "appliquer", window, lot);
         toConfirm.push_back(confirm);
     }
     PrintRounds("appliquer \xC3\xA0 " + Pages(pages) + " pages", "appliquer", applying, 1.1);
