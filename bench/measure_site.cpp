@@ -10,7 +10,10 @@
 // (the driver host answering questions on volumes, a console program's
 // console). Under Wine GetProcessTimes on another process gives the caller's
 // own times, so these figures come from Linux: bench-site.py answers "@..."
-// questions written on standard output, on standard input.
+// questions written on standard output, on standard input. CPU times swing
+// too on a shared machine, less; the program's count of read and write system
+// calls (its requests to the wineserver, its file reads), which moves by under
+// 1 % between identical runs, is given beside them as the work done.
 //
 // Usage: measure_site.exe compare REPEATS SITE TABLE WORK PAGES
 //        measure_site.exe memory SITE TABLE WORK PAGES
@@ -80,13 +83,15 @@ struct CpuNow {
     double process = 0;  // the program's, since it started
     double server = 0;   // the wineserver's
     double others = 0;   // Wine's other processes'
+    double calls = 0;    // the program's read and write system calls, since it started
 };
 
 // whose: "" the wineserver alone, "window" the running ZelvoriaSite.exe, "lot" the zelvoria-lot.exe that just ended.
 CpuNow Cpu(const std::string& whose) {
     const std::string answer = Ask(whose.empty() ? "cpu" : "cpu " + whose);
     CpuNow now;
-    if (std::sscanf(answer.c_str(), "%lf %lf %lf", &now.process, &now.server, &now.others) != 3 || now.process < 0) {
+    if (std::sscanf(answer.c_str(), "%lf %lf %lf %lf", &now.process, &now.server, &now.others, &now.calls) != 4 ||
+        now.process < 0) {
         std::fprintf(stderr, "measure_site.exe: no CPU time for \"%s\": %s", whose.c_str(), answer.c_str());
         std::exit(1);
     }
@@ -99,13 +104,14 @@ struct Run {
     double cpu = 0;      // the program's CPU time
     double server = 0;   // the wineserver's over the same span
     double others = 0;   // Wine's other processes' over the same span
+    double calls = 0;    // the program's read and write system calls
     double Cpu() const { return cpu + server + others; }
 };
 
 // The CPU from before to after, and the wall time.
 Run Between(const CpuNow& before, const CpuNow& after, double seconds, bool sinceStart) {
     return {seconds, sinceStart ? after.process : after.process - before.process, after.server - before.server,
-            after.others - before.others};
+            after.others - before.others, sinceStart ? after.calls : after.calls - before.calls};
 }
 
 // The peak working set of a running process, in MB (0 when the system does not tell).
@@ -234,9 +240,9 @@ bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages
 // One round's runs, as they come: the CPU by its parts (program + wineserver + Wine's others), then the wall time.
 void PrintRound(int round, const char* lot, const Run& window, const Run& lotRun) {
     const auto one = [](const Run& run) {
-        char text[128];
-        std::snprintf(text, sizeof text, "CPU %.2f s (%.2f + %.2f + %.2f), temps %.2f s", run.Cpu(), run.cpu,
-                      run.server, run.others, run.seconds);
+        char text[160];
+        std::snprintf(text, sizeof text, "CPU %.2f s (%.2f + %.2f + %.2f), temps %.2f s, %.0f k appels", run.Cpu(),
+                      run.cpu, run.server, run.others, run.seconds, run.calls / 1000);
         return std::string(text);
     };
     std::printf("  tour %d : fen\xC3\xAAtre %s ; %s %s\n", round + 1, one(window).c_str(), lot, one(lotRun).c_str());
@@ -265,6 +271,7 @@ double CpuOf(const Run& run) { return run.Cpu(); }
 double ServerOf(const Run& run) { return run.server; }
 double OthersOf(const Run& run) { return run.others; }
 double SecondsOf(const Run& run) { return run.seconds; }
+double CallsOf(const Run& run) { return run.calls; }
 
 std::string Listed(const std::vector<double>& values) {
     std::string text;
@@ -276,12 +283,14 @@ std::string Listed(const std::vector<double>& values) {
     return text;
 }
 
-// Three lines: the ratios against the goal, then the CPU seconds, then the wall seconds, each with every round's ratio.
+// Four lines: the ratios against the goal, then the CPU seconds, the wall seconds and the system calls, each with
+// every round's ratio.
 void PrintRounds(const std::string& what, const char* lot, const Rounds& rounds, double goal) {
     const double cpu = Median(rounds.Ratios(CpuOf));
-    std::printf("%s : CPU %.2f%s %s (m\xC3\xA9" "diane de %zu), temps %.2f%s (objectif : CPU au plus %.1f%s) : %s\n",
-                what.c_str(), cpu, kTimes, lot, rounds.window.size(), Median(rounds.Ratios(SecondsOf)), kTimes, goal,
-                kTimes, cpu <= goal ? "atteint" : "manqu\xC3\xA9");
+    std::printf("%s : CPU %.2f%s %s (m\xC3\xA9" "diane de %zu), temps %.2f%s, appels syst\xC3\xA8me %.2f%s "
+                "(objectif : CPU au plus %.1f%s) : %s\n",
+                what.c_str(), cpu, kTimes, lot, rounds.window.size(), Median(rounds.Ratios(SecondsOf)), kTimes,
+                Median(rounds.Ratios(CallsOf)), kTimes, goal, kTimes, cpu <= goal ? "atteint" : "manqu\xC3\xA9");
     std::printf("  CPU : fen\xC3\xAAtre %.2f s (dont wineserver %.2f s, autres de Wine %.2f s), %s %.2f s (dont wineserver "
                 "%.2f s, autres de Wine %.2f s) ; par tour%s\n",
                 rounds.MedianOf(CpuOf, true), rounds.MedianOf(ServerOf, true), rounds.MedianOf(OthersOf, true), lot,
@@ -289,6 +298,10 @@ void PrintRounds(const std::string& what, const char* lot, const Rounds& rounds,
                 Listed(rounds.Ratios(CpuOf)).c_str());
     std::printf("  temps : fen\xC3\xAAtre %.2f s, %s %.2f s ; par tour%s\n", rounds.MedianOf(SecondsOf, true), lot,
                 rounds.MedianOf(SecondsOf, false), Listed(rounds.Ratios(SecondsOf)).c_str());
+    std::printf("  appels syst\xC3\xA8me (lectures et \xC3\xA9" "critures) : fen\xC3\xAAtre %.0f k, %s %.0f k ; par "
+                "tour%s\n",
+                rounds.MedianOf(CallsOf, true) / 1000, lot, rounds.MedianOf(CallsOf, false) / 1000,
+                Listed(rounds.Ratios(CallsOf)).c_str());
 }
 
 // The window's peaks: after reading and looking through the list, after the apply, with no site open.

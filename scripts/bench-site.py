@@ -66,6 +66,13 @@ class WineCpu:
     stays until it is waited for here, and the wait gives its whole CPU time.
     Start the processes only once this object exists, and wait for no child
     but through it.
+
+    CPU times swing too on a shared machine (the same run of extraire took 11
+    and 13 s of CPU, and twice as much under load), mostly in the kernel's
+    share. The count of a process's read and write system calls
+    (/proc/PID/io, ended threads included), which under Wine are mostly its
+    requests to the wineserver and its file reads, moves by under 1 % between
+    such runs: it is handed beside the CPU, as the measure of work done.
     """
 
     PR_SET_CHILD_SUBREAPER = 36
@@ -76,7 +83,7 @@ class WineCpu:
             raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
         self.programs = tuple(programs)  # the names of the measured programs, left out of the others' share
         self.ticks = os.sysconf("SC_CLK_TCK")
-        self.ended = []  # (pid, name, wait status, CPU seconds), in the order they ended
+        self.ended = []  # (pid, name, wait status, CPU seconds, system calls), in the order they ended
         self.claimed = set()
         # Held while a child is waited for, and while the children are counted: each is then either in /proc
         # or in ended, never in both or neither.
@@ -94,6 +101,17 @@ class WineCpu:
         # Fields 3 (state), 4 (parent), 14-17 (user, system, waited children's), 22 (start), from 1.
         return name, fields[0], int(fields[1]), sum(int(x) for x in fields[11:15]) / self.ticks, int(fields[19])
 
+    @staticmethod
+    def _calls(pid):
+        """The read and write system calls of a process, its ended threads' included (readable till it is waited for)."""
+        calls = 0
+        with open("/proc/%d/io" % pid) as f:
+            for line in f:
+                key, value = line.split(":")
+                if key in ("syscr", "syscw"):
+                    calls += int(value)
+        return calls
+
     def _reap(self):
         while True:
             try:
@@ -108,10 +126,12 @@ class WineCpu:
             with self.changed:
                 try:
                     name = self._stat(pid)[0]
+                    calls = self._calls(pid)
                 except OSError:
                     name = ""
+                    calls = 0
                 _, status, usage = os.wait4(pid, 0)
-                self.ended.append((pid, name, status, usage.ru_utime + usage.ru_stime))
+                self.ended.append((pid, name, status, usage.ru_utime + usage.ru_stime, calls))
                 self.changed.notify_all()
 
     def _children(self):
@@ -130,19 +150,19 @@ class WineCpu:
         return found
 
     def running(self, prefix):
-        """CPU seconds of the latest started of the running children whose name starts so."""
-        found = sorted((start, cpu) for name, state, start, _, cpu in self._children()
+        """(CPU seconds, system calls) of the latest started of the running children whose name starts so."""
+        found = sorted((start, pid, cpu) for name, state, start, pid, cpu in self._children()
                        if state != "Z" and name.startswith(prefix))
         if not found:
             raise LookupError("no running process named %s*" % prefix)
-        return found[-1][1]
+        return found[-1][2], self._calls(found[-1][1])
 
     def wine(self):
         """CPU seconds so far of the wineserver, and of every other Wine process but the measured programs
         (the driver host that answers questions on volumes, a console program's console...), ended ones included."""
         with self.changed:
             children = self._children()
-            others = sum(cpu for _, name, _, cpu in self.ended
+            others = sum(cpu for _, name, _, cpu, _ in self.ended
                          if not name.startswith(self.programs + ("wineserver",)))
         server = [cpu for name, state, _, _, cpu in children if state != "Z" and name.startswith("wineserver")]
         if len(server) != 1:
@@ -151,14 +171,14 @@ class WineCpu:
         return server[0], others
 
     def ended_since(self, prefix, timeout=60):
-        """CPU seconds of the next process named so to end, not handed yet (waiting for it to end)."""
+        """(CPU seconds, system calls) of the next process named so to end, not handed yet (waiting for it to end)."""
         deadline = time.monotonic() + timeout
         with self.changed:
             while True:
-                for pid, name, _, cpu in self.ended:
+                for pid, name, _, cpu, calls in self.ended:
                     if pid not in self.claimed and name.startswith(prefix):
                         self.claimed.add(pid)
-                        return cpu
+                        return cpu, calls
                 left = deadline - time.monotonic()
                 if left <= 0:
                     raise LookupError("no process named %s* ended" % prefix)
@@ -168,7 +188,7 @@ class WineCpu:
         """The exit status of this child once it has ended (waiting for it)."""
         with self.changed:
             while True:
-                for ended, _, status, _ in self.ended:
+                for ended, _, status, _, _ in self.ended:
                     if ended == pid:
                         return os.waitstatus_to_exitcode(status)
                 self.changed.wait()
@@ -185,13 +205,14 @@ LOT = "zelvoria-lot"
 
 def answer(question, cpu, settle_seconds):
     """measure_site.exe's question (after its "@"), answered on one line: for "cpu [window|lot]", the
-    program's CPU seconds (0 for none), the wineserver's and the other Wine processes'."""
+    program's CPU seconds (0 for none), the wineserver's and the other Wine processes', and the program's
+    read and write system calls (0 for none)."""
     words = question.split()
     try:
         if words[:1] == ["cpu"] and words[1:] in ([], ["window"], ["lot"]):
-            program = (0 if len(words) == 1 else
-                       cpu.running(WINDOW) if words[1] == "window" else cpu.ended_since(LOT))
-            return "%.3f %.3f %.3f" % ((program,) + cpu.wine())
+            program, calls = ((0, 0) if len(words) == 1 else
+                              cpu.running(WINDOW) if words[1] == "window" else cpu.ended_since(LOT))
+            return "%.3f %.3f %.3f %d" % ((program,) + cpu.wine() + (calls,))
         if words == ["settle"]:
             # Files freshly deleted (the other program's) slow the creation of new ones for a few seconds on
             # ext4: each apply starts once the disk has settled, as in bench-lot.py.
@@ -200,9 +221,9 @@ def answer(question, cpu, settle_seconds):
             return "ok"
     except LookupError as e:
         print("bench-site: %s" % e, flush=True)
-        return "-1 -1 -1"
+        return "-1 -1 -1 -1"
     print("bench-site: unknown question %r" % question, flush=True)
-    return "-1 -1 -1"
+    return "-1 -1 -1 -1"
 
 
 def load():
