@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh native bench_meta_block zelvoria-lot
-bash scripts/build.sh cross measure_gui measure_site
+bash scripts/build.sh cross measure_gui measure_site updater
 
 echo "== meta block"
 if [ "${1:-}" = quick ]; then
