@@ -2,14 +2,16 @@
 # Prints the performance figures: the meta block benchmark (native), start-up
 # and Generate round trip under Wine, the stripped exe sizes, zelvoria-lot
 # on a generated site of 10,000 pages (then 40,000 for its memory), and the
-# site window against zelvoria-lot.exe under Wine on the same sizes.
+# site window against zelvoria-lot.exe under Wine: the ratios of their CPU
+# times and wall times on 10,000 pages (medians of five rounds), and the
+# window's peak memory on 40,000 pages once a table is applied to every page.
 # bash scripts/measure.sh quick: a short benchmark run, for the test command
 # (which only checks that the script still runs to the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh native bench_meta_block zelvoria-lot
-bash scripts/build.sh cross measure_gui measure_site
+bash scripts/build.sh cross measure_gui measure_site updater
 
 echo "== meta block"
 if [ "${1:-}" = quick ]; then
@@ -44,7 +46,8 @@ fi
 echo "== ZelvoriaSite.exe against zelvoria-lot.exe, under Wine"
 if [ "${1:-}" = quick ]; then
   /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 200 --repeats 1
+  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 200 --memory
 else
-  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 10000 --repeats 3
-  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 40000 --repeats 1
+  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 10000 --repeats 5
+  /usr/bin/python3 scripts/bench-site.py build/native/bin/zelvoria-lot --pages 40000 --memory
 fi
