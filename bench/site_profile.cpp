@@ -231,10 +231,10 @@ int main(int argc, char** argv) {
     model.Load(std::move(reading.pages));
     reading = SiteReading();
     steps.Done("model.Load");
-    model.SetSort(SiteColumn::Title, true);
+    model.SetSort(SiteColumnIndex("titre"), true);
     model.SetFilter(SiteFilter::ToFix);
     model.SetFilter(SiteFilter::All);
-    model.SetSort(SiteColumn::Page, true);
+    model.SetSort(SiteColumnIndex("page"), true);
     steps.Done("sorted by title, filtered, sorted back");
     PrintModelParts(model);
 
