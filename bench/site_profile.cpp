@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
         steps.Done("the table's bytes");
         const TableImport imported = ImportTable(model, bytes);
         steps.Done("ImportTable (every row's form)");
-        model.EditMany(imported.edits);
+        model.EditMany(std::move(imported.edits));
         steps.Done("model.EditMany (the table still held)");
     }
     steps.Done("import done (table and rows freed)");

@@ -144,8 +144,9 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
                 }
             }
             // Planned: only its page's name is needed from now on (the pool reads other rows' values, never this one's).
-            plan.rows[row].form = PageForm();
-            readOfRow[row] = PageForm();
+            // Moved out, not emptied: an emptied text keeps its room.
+            const PageForm editedGone = std::move(plan.rows[row].form);
+            const PageForm readGone = std::move(readOfRow[row]);
         },
         events, plan.job.get(), onPageNow);
     plan.stopped = plan.plan.stopped;

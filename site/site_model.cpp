@@ -383,9 +383,12 @@ bool SiteModel::Edit(std::size_t index, const PageForm& form) {
     return Commit(std::move(step));
 }
 
-bool SiteModel::EditMany(const std::vector<std::pair<std::size_t, PageForm>>& edits) {
+bool SiteModel::EditMany(std::vector<std::pair<std::size_t, PageForm>> edits) {
     UndoStep step;
-    for (const auto& [index, form] : edits) SetEdit(index, form, step);
+    for (auto& [index, form] : edits) {
+        SetEdit(index, form, step);
+        const PageForm taken = std::move(form);  // a moved-from text gives its room back; an emptied one keeps it
+    }
     return Commit(std::move(step));
 }
 

@@ -211,17 +211,19 @@ bool ImportTableFile(ListWindow& w, const std::wstring& path) {
                                 WideFromUtf8(error));
         return false;
     }
-    const TableImport imported = ImportTable(w.model, bytes);
+    TableImport imported = ImportTable(w.model, bytes);
+    std::string().swap(bytes);  // read: its room goes before the edits take theirs
     if (!imported.fatal.empty()) {
         ShowError(w.window, L"Le tableau \u00AB\u00A0" + path + L"\u00A0\u00BB ne peut pas \u00EAtre repris :\n" +
                                 WideFromUtf8(imported.fatal));
         return false;
     }
     const KeptSelection kept = KeepSelection(w);
-    w.model.EditMany(imported.edits);
+    const std::size_t rowsTaken = imported.edits.size();
+    w.model.EditMany(std::move(imported.edits));
     RefreshList(w, kept);
     const std::wstring summary =
-        L"Tableau import\u00E9 : " + Counted(imported.edits.size(), L"ligne reprise", L"lignes reprises") + L", " +
+        L"Tableau import\u00E9 : " + Counted(rowsTaken, L"ligne reprise", L"lignes reprises") + L", " +
         Counted(w.model.Count(SiteFilter::Edited), L"page modifi\u00E9e", L"pages modifi\u00E9es") + L" en tout.";
     ShowActivity(w, summary);
     if (!imported.messages.empty()) {
