@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         steps.Done("the table's bytes");
-        const TableImport imported = ImportTable(model, bytes);
+        TableImport imported = ImportTable(model, bytes);
         steps.Done("ImportTable (every row's form)");
         model.EditMany(std::move(imported.edits));
         steps.Done("model.EditMany (the table still held)");

@@ -383,7 +383,7 @@ bool SiteModel::Edit(std::size_t index, const PageForm& form) {
     return Commit(std::move(step));
 }
 
-bool SiteModel::EditMany(std::vector<std::pair<std::size_t, PageForm>> edits) {
+bool SiteModel::EditMany(std::vector<std::pair<std::size_t, PageForm>>&& edits) {
     UndoStep step;
     for (auto& [index, form] : edits) {
         SetEdit(index, form, step);

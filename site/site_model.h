@@ -146,7 +146,7 @@ public:
     bool Edit(std::size_t index, const PageForm& form);
     // EditMany spends the edits it is given, each freed as soon as it is taken (a table for a large site holds
     // tens of megabytes of them).
-    bool EditMany(std::vector<std::pair<std::size_t, PageForm>> edits);
+    bool EditMany(std::vector<std::pair<std::size_t, PageForm>>&& edits);
     bool Fill(const std::vector<std::size_t>& indexes, FillColumn column, const PageForm& values);
     bool Undo();
     bool CanUndo() const { return !undo_.empty(); }

@@ -31,6 +31,7 @@ struct ListWindow {
     std::wstring folderAfterApply;
     std::wstring startFolder;   // the folder to open once the window shows
     std::wstring recoveryTable; // edits kept when a session ended, to import once their site is read
+    std::wstring recoverySite;  // that site's folder: another site opened first takes none of them
     int dpi = 96;               // the dots per inch the list's column widths are set for
     std::size_t sortColumn = 0;
     bool sortAscending = true;

@@ -17,6 +17,8 @@ void ImportRecoveredEdits(ListWindow& w) {
     if (w.recoveryTable.empty()) return;
     const std::wstring table = std::move(w.recoveryTable);
     w.recoveryTable.clear();
+    // The kept site could not be opened and the user opened another: the table stays for the next start.
+    if (w.siteFolder != w.recoverySite) return;
     if (ImportTableFile(w, table)) ForgetRecoveredEdits(table);
 }
 

@@ -75,6 +75,7 @@ void OfferRecoveredEdits(ListWindow& w) {
     if (answer != IDYES) return;
     w.startFolder = siteFolder;
     w.recoveryTable = RecoveryTable(folder).wstring();
+    w.recoverySite = siteFolder;
 }
 
 void ForgetRecoveredEdits(const std::wstring& table) {

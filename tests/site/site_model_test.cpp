@@ -384,7 +384,7 @@ TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
         "page2.htm;;http://www.a.fr;D;K;\r\n"
         "casse.htm;T;http://www.a.fr;D;K;\r\n"
         "page10.htm;Recettes;http://www.exemple.fr/page10.htm;Recettes simples;recettes;\r\n";
-    const TableImport imported = ImportTable(model, table);
+    TableImport imported = ImportTable(model, table);
     EXPECT_TRUE(imported.fatal.empty()) << imported.fatal;
     ASSERT_EQ(imported.edits.size(), 2u);
     EXPECT_EQ(imported.edits[0].first, model.Find("index.html"));
@@ -396,7 +396,7 @@ TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
     EXPECT_NE(imported.messages[1].find("titre"), std::string::npos);
     EXPECT_EQ(imported.messages[2].rfind("ligne 5 : ", 0), 0u) << imported.messages[2];
 
-    ASSERT_TRUE(model.EditMany(imported.edits));
+    ASSERT_TRUE(model.EditMany(std::move(imported.edits)));
     EXPECT_EQ(model.Count(SiteFilter::Edited), 1u);  // page10's row says what was read
     EXPECT_EQ(model.Form(model.Find("index.html")).title, "Accueil neuf");
     ASSERT_TRUE(model.Undo());
