@@ -496,7 +496,6 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
              "other bytes changed (block, title text and the block's kinds of tags set aside), " +
                  ShownDifference(kept, keptAfter, facts.encoding));
     }
-    // An HTML parser reads an XHTML <title/> as the start of a text: it sees another body before.
     // Comments are no content: one that stood in a head its removed first tag opened moves beside it.
     const auto withoutComments = [](std::string text) {
         for (std::size_t at; (at = text.find("<!--")) != std::string::npos;) {
@@ -505,8 +504,7 @@ void CheckOnlyAllowedBytes(const std::string& where, std::string_view page, cons
         }
         return text;
     };
-    if (withoutComments(before.body) != withoutComments(after.body) && !facts.scan.titleEmptyElement &&
-        GumboReadsAsBrowsers(page)) {
+    if (withoutComments(before.body) != withoutComments(after.body) && GumboReadsAsBrowsers(page)) {
         Fail(report, kOnlyAllowedBytes, where,
              "gumbo sees another body, " + ShownDifference(before.body, after.body, Encoding::Utf8));
     }
@@ -747,10 +745,21 @@ std::vector<NamedRow> RowsFor(const PageForm& unedited, RowSet set) {
     return rows;
 }
 
+// The page as gumbo should read it to see what its author meant: an XHTML <title/> is an empty
+// title, where an HTML parser would take what follows, up to an SVG's </title> perhaps, as its text.
+std::string AsItsAuthorMeantIt(std::string_view page, const PageFacts& facts) {
+    std::string meant(page);
+    if (facts.scan.titleEmptyElement && facts.scan.titleTag) {
+        const ByteRange tag = *facts.scan.titleTag;
+        meant.replace(tag.begin, tag.end - tag.begin, "<title></title>");
+    }
+    return meant;
+}
+
 void CheckPage(const std::string& where, std::string_view page, RowSet set, PropertyReport& report) {
     ++report.pages;
     const PageFacts facts = ExaminePage(page);
-    const ParsedPage before = Parse(page, facts.encoding);
+    const ParsedPage before = Parse(AsItsAuthorMeantIt(page, facts), facts.encoding);
     if (GumboReadsAsBrowsers(page)) CheckAuditSeesClosed(where, page, before, report);
     const ExtractedPage extracted = ExtractPage(page);
     if (!extracted.problems.empty()) {
