@@ -173,18 +173,17 @@ void PrintPlanParts(const EditsPlan& plan) {
         pages += Held(edit.shown) + Held(edit.result);
         removed += edit.result.removed.size();
     }
-    std::size_t rows = plan.rows.capacity() * sizeof(PageRow);
-    for (const PageRow& row : plan.rows) rows += Held(row.page) + Held(row.form);
+    const std::size_t rows = plan.rows.capacity() * sizeof(plan.rows[0]);
     std::size_t staged = plan.staged.capacity() * sizeof(SitePage);
     for (const SitePage& page : plan.staged) staged += Held(page);
-    std::printf("the plan's parts (sizeof PlannedEdit %zu, StampResult %zu, PageRow %zu):\n", sizeof(PlannedEdit),
-                sizeof(StampResult), sizeof(PageRow));
+    std::printf("the plan's parts (sizeof PlannedEdit %zu, StampResult %zu):\n", sizeof(PlannedEdit),
+                sizeof(StampResult));
     PrintPart("pages: PlannedEdit, shown name, result's texts", pages, plan.pages.size());
     std::printf("    (%zu tags taken over, %zu title changes)\n", removed,
                 static_cast<std::size_t>(std::count_if(plan.pages.begin(), plan.pages.end(), [](const PlannedEdit& e) {
                     return e.result.titleChange.has_value();
                 })));
-    PrintPart("rows: PageRow, page name, the room its planned form keeps", rows, plan.rows.size());
+    PrintPart("rows: model indexes", rows, plan.rows.size());
     PrintPart("staged: pages read back that differ from their edit", staged, plan.staged.size());
     PrintPart("stagedAsEdited: (index, row) pairs", plan.stagedAsEdited.capacity() * sizeof(plan.stagedAsEdited[0]),
               plan.stagedAsEdited.size());
@@ -246,17 +245,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         steps.Done("the table's bytes");
-        TableImport imported = ImportTable(model, bytes);
-        steps.Done("ImportTable (every row's form)");
-        model.EditMany(std::move(imported.edits));
-        steps.Done("model.EditMany (the table still held)");
+        ImportTable(model, bytes);
+        steps.Done("ImportTable (the table still held)");
     }
     steps.Done("import done (table and rows freed)");
 
     // Site > Appliquer: the worker plans and stages, the window shows the confirmation, the worker writes.
-    std::vector<PageEdit> edits = model.Edits();
-    steps.Done("model.Edits (each edited page's whole form)");
-    EditsPlan plan = PlanEdits(site, std::move(edits));
+    EditsPlan plan = PlanEdits(site, model);
     steps.Done("PlanEdits (stamped, staged)");
     PrintPlanParts(plan);
     steps.Done("(the sums above)");
@@ -270,7 +265,7 @@ int main(int argc, char** argv) {
         std::printf("the plan cannot be written: %s\n", plan.blocked.c_str());
         return 1;
     }
-    EditsWritten written = WriteEdits(site, plan);
+    EditsWritten written = WriteEdits(site, model, plan);
     steps.Done("WriteEdits (renamed)");
     SiteReading again = ReadPagesAgain(site, written.pagesToReadAgain);
     for (SitePage& page : written.written) again.pages.push_back(std::move(page));

@@ -47,13 +47,6 @@ SiteEvents Watched(const SiteEvents& events, bool& stopped) {
     return watched;
 }
 
-// The rows handed to the site library, each time in the same order.
-RowSource RowsOf(const std::vector<PageRow>& rows) {
-    return [&rows](const std::function<void(const PageRow&)>& onRow) {
-        for (const PageRow& row : rows) onRow(row);
-    };
-}
-
 }  // namespace
 
 SiteReading ReadSiteForModel(const SiteFolder& site, const std::vector<std::string>& excluded,
@@ -75,28 +68,31 @@ SiteReading ReadPagesAgain(const SiteFolder& site, const std::vector<std::string
     return reading;
 }
 
-EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const SiteEvents& events) {
+EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEvents& events) {
     EditsPlan plan;
-    plan.pages.reserve(edits.size());
+    plan.pages.reserve(model.Count(SiteFilter::Edited));
     std::vector<std::size_t> pageOfRow;  // for each row, its entry in plan.pages
-    std::vector<PageForm> readOfRow;     // for each row, its page's values as read
-    for (PageEdit& edit : edits) {
+    for (std::size_t index = 0; index < model.PageCount(); ++index) {
+        if (model.State(index) != PageState::Edited) continue;
         PlannedEdit planned;
-        planned.index = edit.index;
-        planned.shown = ShownPath(site, edit.page);
+        planned.index = index;
+        planned.shown = ShownPath(site, model.Page(index).page);
         // A row the table would refuse is refused here too: the window writes what appliquer would.
-        planned.result.problems = RowProblems(edit.page, edit.form);
+        planned.result.problems = RowProblems(model.Page(index).page, model.Form(index));
         if (planned.result.problems.empty()) {
             pageOfRow.push_back(plan.pages.size());
-            readOfRow.push_back(std::move(edit.read));
-            plan.rows.push_back({static_cast<int>(edit.index + 2), std::move(edit.page), std::move(edit.form)});
+            plan.rows.push_back(index);
         } else {
             ++plan.refused;
         }
         plan.pages.push_back(std::move(planned));
     }
-    std::vector<PageEdit>().swap(edits);  // their values are in plan.rows now: the emptied copies go too
-    const RowSource rows = RowsOf(plan.rows);
+    // Each row is made from the model when the site library asks for it: the model holds every edit once.
+    const RowSource rows = [&plan, &model](const std::function<void(const PageRow&)>& onRow) {
+        for (const std::size_t index : plan.rows) {
+            onRow({static_cast<int>(index + 2), model.Page(index).page, model.Form(index)});
+        }
+    };
     plan.job = std::make_unique<SiteJob>();
     bool busy = false;
     std::string error;
@@ -105,8 +101,8 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
         plan.job.reset();
     }
     // The page as it is now takes only what the user changed: another program's edit since the reading stays.
-    const RowOnPage onPageNow = [&readOfRow](std::size_t index, const PageRow& row, std::string_view bytes,
-                                             std::vector<std::string>& problems) -> std::optional<PageForm> {
+    const RowOnPage onPageNow = [&plan, &model](std::size_t row, const PageRow& edited, std::string_view bytes,
+                                                std::vector<std::string>& problems) -> std::optional<PageForm> {
         const ExtractedPage now = ExtractPage(bytes);
         if (!now.problems.empty()) {
             for (const std::string& problem : now.problems) {
@@ -115,13 +111,13 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
             return std::nullopt;
         }
         const std::size_t before = problems.size();
-        PageForm onPage = EditOnPageNow(readOfRow[index], row.form, now.form, &problems);
+        PageForm onPage = EditOnPageNow(model.Page(plan.rows[row]).form, edited.form, now.form, &problems);
         if (problems.size() != before) return std::nullopt;
         return onPage;
     };
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
-        [&plan, &pageOfRow, &readOfRow](const PagePlanned& planned) {
+        [&plan, &pageOfRow](const PagePlanned& planned) {
             const std::size_t row = planned.index;
             PlannedEdit& edit = plan.pages[pageOfRow[row]];
             edit.result.outcome = planned.result.outcome;
@@ -143,10 +139,6 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
                     plan.staged.push_back(std::move(page));
                 }
             }
-            // Planned: only its page's name is needed from now on (the pool reads other rows' values, never this one's).
-            // Moved out, not emptied: an emptied text keeps its room.
-            const PageForm editedGone = std::move(plan.rows[row].form);
-            const PageForm readGone = std::move(readOfRow[row]);
         },
         events, plan.job.get(), onPageNow);
     plan.stopped = plan.plan.stopped;
@@ -162,7 +154,7 @@ EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const S
     return plan;
 }
 
-EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvents& events) {
+EditsWritten WriteEdits(const SiteFolder& site, const SiteModel& model, EditsPlan& plan, const SiteEvents& events) {
     EditsWritten written;
     if (!plan.MayWrite()) {
         written.failures.push_back(
@@ -177,7 +169,7 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
     const JobOutcome& outcome = written.outcome;
     for (const JobFailure& failure : outcome.failures) {
         written.failures.push_back({!failure.shown.empty()            ? failure.shown
-                                    : failure.row < plan.rows.size() ? ShownPath(site, plan.rows[failure.row].page)
+                                    : failure.row < plan.rows.size() ? ShownPath(site, model.Page(plan.rows[failure.row]).page)
                                                                      : site.shown,
                                     failure.reason});
     }
@@ -187,7 +179,7 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
     for (const JobFailure& failure : outcome.failures) failedRows.insert(failure.row);
     std::unordered_set<std::string> failedPages;
     for (const std::size_t row : failedRows) {
-        if (row < plan.rows.size()) failedPages.insert(plan.rows[row].page);
+        if (row < plan.rows.size()) failedPages.insert(model.Page(plan.rows[row]).page);
     }
     for (SitePage& page : plan.staged) {
         if (failedPages.count(page.page) == 0) written.written.push_back(std::move(page));
@@ -197,7 +189,7 @@ EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvent
     }
     std::unordered_set<std::size_t> writtenRows(plan.plan.writes.begin(), plan.plan.writes.end());
     for (std::size_t row = 0; row < plan.rows.size(); ++row) {
-        if (writtenRows.count(row) == 0) written.pagesToReadAgain.push_back(plan.rows[row].page);
+        if (writtenRows.count(row) == 0) written.pagesToReadAgain.push_back(model.Page(plan.rows[row]).page);
     }
     return written;
 }
@@ -226,41 +218,41 @@ std::vector<AuditEntry> ReportEntries(const SiteModel& model) {
     return entries;
 }
 
-TableImport ImportTable(const SiteModel& model, std::string_view bytes) {
+TableImport ImportTable(SiteModel& model, std::string_view bytes) {
     TableImport imported;
-    // One edit at most per line: room made once, where doubling could hold twice a large table's values.
-    imported.edits.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')),
-                                                 model.PageCount()));
+    // A table may turn out unusable on its last line: it is read through once for that before any row is taken.
+    imported.fatal = ForEachPageRow(
+        bytes, TableUse::Pages, [](const PageRow&) {}, [](const TableMessage&, bool) {});
+    if (!imported.fatal.empty()) return imported;
     const auto atLine = [](int line, const std::string& text) {
         return "ligne " + std::to_string(line) + " : " + text;
     };
-    imported.fatal = ForEachPageRow(
-        bytes, TableUse::Pages,
-        [&](const PageRow& row) {
-            std::size_t index = model.Find(row.page);
-            // Where the system ignores case in names, so does a table's page.
-            if (index == model.PageCount() && NamesIgnoreCase()) {
-                const fs::path wanted = PathFromUtf8(row.page);
-                for (std::size_t i = 0; index == model.PageCount() && i < model.PageCount(); ++i) {
-                    if (SameName(PathFromUtf8(model.Page(i).page), wanted)) index = i;
+    model.EditMany([&](const SiteModel::EditSink& edit) {
+        ForEachPageRow(
+            bytes, TableUse::Pages,
+            [&](const PageRow& row) {
+                std::size_t index = model.Find(row.page);
+                // Where the system ignores case in names, so does a table's page.
+                if (index == model.PageCount() && NamesIgnoreCase()) {
+                    const fs::path wanted = PathFromUtf8(row.page);
+                    for (std::size_t i = 0; index == model.PageCount() && i < model.PageCount(); ++i) {
+                        if (SameName(PathFromUtf8(model.Page(i).page), wanted)) index = i;
+                    }
                 }
-            }
-            if (index == model.PageCount()) {
-                imported.messages.push_back(atLine(
-                    row.line, "la page " + Guillemets(row.page) + " n'est pas dans le site : ligne ignor\xC3\xA9" "e"));
-            } else if (model.State(index) == PageState::Refused) {
-                imported.messages.push_back(atLine(
-                    row.line, "la page " + Guillemets(row.page) + " est refus\xC3\xA9" "e : ligne ignor\xC3\xA9" "e"));
-            } else {
-                imported.edits.emplace_back(index, row.form);
-            }
-        },
-        [&](const TableMessage& message, bool error) {
-            imported.messages.push_back(atLine(message.line, (error ? "" : "avertissement : ") + message.text));
-        });
-    if (!imported.fatal.empty()) {
-        imported.messages.clear();
-        imported.edits.clear();
-    }
+                if (index == model.PageCount()) {
+                    imported.messages.push_back(atLine(row.line, "la page " + Guillemets(row.page) +
+                                                                     " n'est pas dans le site : ligne ignor\xC3\xA9" "e"));
+                } else if (model.State(index) == PageState::Refused) {
+                    imported.messages.push_back(
+                        atLine(row.line, "la page " + Guillemets(row.page) + " est refus\xC3\xA9" "e : ligne ignor\xC3\xA9" "e"));
+                } else {
+                    ++imported.rowsTaken;
+                    edit(index, row.form);
+                }
+            },
+            [&](const TableMessage& message, bool error) {
+                imported.messages.push_back(atLine(message.line, (error ? "" : "avertissement : ") + message.text));
+            });
+    });
     return imported;
 }

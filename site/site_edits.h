@@ -49,7 +49,8 @@ struct PlannedEdit {
 // holds until it is written or dropped; dropped, it removes what it staged.
 struct EditsPlan {
     std::vector<PlannedEdit> pages;  // every edited page, in model order
-    std::vector<PageRow> rows;       // the edits that pass the table's checks, handed to the site library
+    std::vector<std::size_t> rows;   // the model index of each edit that passes the table's checks, in the
+                                     // order the site library is handed them
     SitePlan plan;
     std::size_t refused = 0;         // pages refused by the table's checks or by the page itself
     bool stopped = false;
@@ -63,9 +64,10 @@ struct EditsPlan {
     bool MayWrite() const { return refused == 0 && !stopped && blocked.empty() && job != nullptr; }
 };
 
-// Plans the edits (Edits() of the model) with the site library, staging the new pages; no page is replaced.
+// Plans the model's edits with the site library, staging the new pages; no page is replaced. It reads the
+// model as it goes, on several threads: nothing may change the model until the plan is dropped or written.
 // The caller owns the result.
-EditsPlan PlanEdits(const SiteFolder& site, std::vector<PageEdit> edits, const SiteEvents& events = {});
+EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEvents& events = {});
 
 // What a writing did, and which pages now hold their edits.
 struct EditsWritten {
@@ -77,8 +79,10 @@ struct EditsWritten {
 };
 
 // Puts a plan that may be written in place: its staged pages take their pages' names, all or none;
-// a stop before the first rename replaces nothing. The plan is spent. The caller owns the result.
-EditsWritten WriteEdits(const SiteFolder& site, EditsPlan& plan, const SiteEvents& events = {});
+// a stop before the first rename replaces nothing. The plan is spent; model is the one it was made from,
+// unchanged since. The caller owns the result.
+EditsWritten WriteEdits(const SiteFolder& site, const SiteModel& model, EditsPlan& plan,
+                        const SiteEvents& events = {});
 
 // The table extraire writes for the model's pages, edits included (UTF-8 with BOM, ';', CR LF), or for the
 // edited pages only; the caller owns it.
@@ -87,14 +91,15 @@ std::string ExportTable(const SiteModel& model, bool editedOnly = false);
 // The audit's entry of each of the model's pages, edits included: the report is the list's, on paper.
 std::vector<AuditEntry> ReportEntries(const SiteModel& model);
 
-// A table read into edits of the model's pages: its problems and the edits; nothing is written.
+// A table read into edits of the model's pages: its problems, and how many rows it gave.
 struct TableImport {
     std::string fatal;                  // the table cannot be used at all (then nothing else is given)
     std::vector<std::string> messages;  // French, "ligne N : ...": bad rows, rows naming pages absent or refused
-    std::vector<std::pair<std::size_t, PageForm>> edits;  // model index, values: for EditMany, one undo step
+    std::size_t rowsTaken = 0;          // rows that named a page the model can edit
 };
 
-// Reads a table as appliquer does and turns its rows into edits of the model's pages; the caller owns the result.
-TableImport ImportTable(const SiteModel& model, std::string_view bytes);
+// Reads a table as appliquer does and makes its rows edits of the model's pages, one undo step, row by row
+// (no row is held); a table that cannot be used changes nothing. The caller owns the result.
+TableImport ImportTable(SiteModel& model, std::string_view bytes);
 
 #endif

@@ -383,12 +383,9 @@ bool SiteModel::Edit(std::size_t index, const PageForm& form) {
     return Commit(std::move(step));
 }
 
-bool SiteModel::EditMany(std::vector<std::pair<std::size_t, PageForm>>&& edits) {
+bool SiteModel::EditMany(const std::function<void(const EditSink&)>& produce) {
     UndoStep step;
-    for (auto& [index, form] : edits) {
-        SetEdit(index, form, step);
-        const PageForm taken = std::move(form);  // a moved-from text gives its room back; an emptied one keeps it
-    }
+    produce([this, &step](std::size_t index, const PageForm& form) { SetEdit(index, form, step); });
     return Commit(std::move(step));
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,9 +145,10 @@ public:
 
     // Edits, each call one step Undo takes back; a page refused at reading is not edited. False when nothing changed.
     bool Edit(std::size_t index, const PageForm& form);
-    // EditMany spends the edits it is given, each freed as soon as it is taken (a table for a large site holds
-    // tens of megabytes of them).
-    bool EditMany(std::vector<std::pair<std::size_t, PageForm>>&& edits);
+    // Edits that produce hands over one at a time, all one undo step: a table for a large site holds tens of
+    // megabytes of values, of which only the edit being taken is held twice.
+    using EditSink = std::function<void(std::size_t index, const PageForm& form)>;
+    bool EditMany(const std::function<void(const EditSink&)>& produce);
     bool Fill(const std::vector<std::size_t>& indexes, FillColumn column, const PageForm& values);
     bool Undo();
     bool CanUndo() const { return !undo_.empty(); }

@@ -86,7 +86,7 @@ void TakePlan(ListWindow& w, std::unique_ptr<EditsPlan> plan) {
         }
         return;
     }
-    if (!StartWriting(w.window, w.site, std::move(plan))) {
+    if (!StartWriting(w.window, w.site, w.model, std::move(plan))) {
         ShowError(w.window, std::wstring(L"L'\u00E9criture") + kNoThread);
         ShowActivity(w, L"Rien n'a \u00E9t\u00E9 \u00E9crit.");
         return;
@@ -173,13 +173,12 @@ void OpenFolder(ListWindow& w, const std::wstring& folder) {
 void ReadSiteAgain(ListWindow& w) { StartSiteReading(w, w.site, Work::Rereading); }
 
 bool StartApplying(ListWindow& w) {
-    std::vector<PageEdit> edits = w.model.Edits();
-    if (edits.empty()) {
+    if (w.model.Count(SiteFilter::Edited) == 0) {
         MessageBoxW(w.window, L"Aucune page n'est modifi\u00E9e : il n'y a rien \u00E0 appliquer.", kProgramName,
                     MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    if (!StartPlanning(w.window, w.site, std::move(edits))) {
+    if (!StartPlanning(w.window, w.site, w.model)) {
         ShowError(w.window, std::wstring(L"Le travail") + kNoThread);
         return false;
     }
@@ -213,16 +212,14 @@ bool ImportTableFile(ListWindow& w, const std::wstring& path) {
                                 WideFromUtf8(error));
         return false;
     }
-    TableImport imported = ImportTable(w.model, bytes);
-    std::string().swap(bytes);  // read: its room goes before the edits take theirs
+    const KeptSelection kept = KeepSelection(w);
+    const TableImport imported = ImportTable(w.model, bytes);
     if (!imported.fatal.empty()) {
         ShowError(w.window, L"Le tableau \u00AB\u00A0" + path + L"\u00A0\u00BB ne peut pas \u00EAtre repris :\n" +
                                 WideFromUtf8(imported.fatal));
         return false;
     }
-    const KeptSelection kept = KeepSelection(w);
-    const std::size_t rowsTaken = imported.edits.size();
-    w.model.EditMany(std::move(imported.edits));
+    const std::size_t rowsTaken = imported.rowsTaken;
     RefreshList(w, kept);
     const std::wstring summary =
         L"Tableau import\u00E9 : " + Counted(rowsTaken, L"ligne reprise", L"lignes reprises") + L", " +

@@ -82,18 +82,19 @@ bool StartReading(HWND window, std::shared_ptr<const SiteFolder> site) {
     });
 }
 
-bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, std::vector<PageEdit> edits) {
-    auto plan = [site = std::move(site), edits = std::move(edits)](const SiteEvents& events, WorkDone& done) mutable {
-        done.plan = std::make_unique<EditsPlan>(PlanEdits(*site, std::move(edits), events));
+bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, const SiteModel& model) {
+    auto plan = [site = std::move(site), &model](const SiteEvents& events, WorkDone& done) {
+        done.plan = std::make_unique<EditsPlan>(PlanEdits(*site, model, events));
     };
     return Start(window, std::move(plan));
 }
 
-bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::unique_ptr<EditsPlan> plan) {
-    auto write = [site = std::move(site), plan = std::move(plan)](const SiteEvents& events, WorkDone& done) {
+bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, const SiteModel& model,
+                  std::unique_ptr<EditsPlan> plan) {
+    auto write = [site = std::move(site), &model, plan = std::move(plan)](const SiteEvents& events, WorkDone& done) {
         done.writing = std::make_unique<WritingDone>();
         WritingDone& writing = *done.writing;
-        writing.written = WriteEdits(*site, *plan, events);
+        writing.written = WriteEdits(*site, model, *plan, events);
         // The model must say what the disk holds: the pages written as their new bytes read, the pages
         // already right read again whatever is asked now.
         writing.readAgain = ReadPagesAgain(*site, writing.written.pagesToReadAgain);

@@ -36,8 +36,11 @@ struct WorkDone {
 
 // Starts a work on the site for window; false when one is running already or no thread can start.
 bool StartReading(HWND window, std::shared_ptr<const SiteFolder> site);
-bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, std::vector<PageEdit> edits);
-bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, std::unique_ptr<EditsPlan> plan);
+// Planning and writing read the model's edits as they go: the window changes nothing in it until the
+// plan is dropped or its writing taken.
+bool StartPlanning(HWND window, std::shared_ptr<const SiteFolder> site, const SiteModel& model);
+bool StartWriting(HWND window, std::shared_ptr<const SiteFolder> site, const SiteModel& model,
+                  std::unique_ptr<EditsPlan> plan);
 // Drops a plan not confirmed on the worker: removing thousands of staged pages would hold the window up. Its
 // WorkDone carries nothing.
 bool StartDiscarding(HWND window, std::unique_ptr<EditsPlan> plan);

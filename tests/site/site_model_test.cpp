@@ -384,11 +384,10 @@ TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
         "page2.htm;;http://www.a.fr;D;K;\r\n"
         "casse.htm;T;http://www.a.fr;D;K;\r\n"
         "page10.htm;Recettes;http://www.exemple.fr/page10.htm;Recettes simples;recettes;\r\n";
-    TableImport imported = ImportTable(model, table);
+    const TableImport imported = ImportTable(model, table);
     EXPECT_TRUE(imported.fatal.empty()) << imported.fatal;
-    ASSERT_EQ(imported.edits.size(), 2u);
-    EXPECT_EQ(imported.edits[0].first, model.Find("index.html"));
-    EXPECT_EQ(imported.edits[0].second.author, "L\xC3\xA9" "a");
+    EXPECT_EQ(imported.rowsTaken, 2u);
+    EXPECT_EQ(model.Form(model.Find("index.html")).author, "L\xC3\xA9" "a");
     ASSERT_EQ(imported.messages.size(), 3u);
     EXPECT_EQ(imported.messages[0].rfind("ligne 3 : ", 0), 0u) << imported.messages[0];
     EXPECT_NE(imported.messages[0].find("inconnue.htm"), std::string::npos);
@@ -396,16 +395,22 @@ TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
     EXPECT_NE(imported.messages[1].find("titre"), std::string::npos);
     EXPECT_EQ(imported.messages[2].rfind("ligne 5 : ", 0), 0u) << imported.messages[2];
 
-    ASSERT_TRUE(model.EditMany(std::move(imported.edits)));
     EXPECT_EQ(model.Count(SiteFilter::Edited), 1u);  // page10's row says what was read
     EXPECT_EQ(model.Form(model.Find("index.html")).title, "Accueil neuf");
     ASSERT_TRUE(model.Undo());
     EXPECT_FALSE(model.CanUndo());
 
-    const TableImport bad = ImportTable(model, "page;titre\r\nindex.html;T\r\n");
-    EXPECT_FALSE(bad.fatal.empty());
-    EXPECT_TRUE(bad.edits.empty());
-    EXPECT_TRUE(bad.messages.empty());
+    // Unusable at its header, or only at its last line after a good row: nothing is taken.
+    for (const char* unusable : {"page;titre\r\nindex.html;T\r\n",
+                                 "page;titre;url;description;mots-cles\r\nindex.html;Neuf;http://www.a.fr;D;K\r\n"
+                                 "page2.htm;\"T;http://www.a.fr;D;K\r\n"}) {
+        const TableImport bad = ImportTable(model, unusable);
+        EXPECT_FALSE(bad.fatal.empty()) << unusable;
+        EXPECT_EQ(bad.rowsTaken, 0u);
+        EXPECT_TRUE(bad.messages.empty());
+        EXPECT_EQ(model.Count(SiteFilter::Edited), 0u);
+        EXPECT_FALSE(model.CanUndo());
+    }
 }
 
 TEST(SiteModelTables, RowProblemsAreTheTablesChecks) {
@@ -453,7 +458,7 @@ protected:
     }
     // The plan of the model's edits, checked as planned in full.
     EditsPlan Plan() {
-        EditsPlan plan = PlanEdits(site_, model_.Edits());
+        EditsPlan plan = PlanEdits(site_, model_);
         EXPECT_FALSE(plan.stopped);
         return plan;
     }
@@ -550,7 +555,7 @@ TEST_F(SiteModelFiles, APlanShowsTitleAndRobotsChangesAndAnyRefusalBlocksTheWrit
     EXPECT_NE(indexPlanned.result.removed[0].find("noindex"), std::string::npos);
 
     const std::string before = Snapshot();
-    const EditsWritten written = WriteEdits(site_, plan);
+    const EditsWritten written = WriteEdits(site_, model_, plan);
     EXPECT_FALSE(written.outcome.failures.empty());
     EXPECT_EQ(written.outcome.written, 0u);
     EXPECT_TRUE(written.pagesToReadAgain.empty());
@@ -562,7 +567,7 @@ TEST_F(SiteModelFiles, WritingChangesThePagesAndAppliedLeavesNoEdit) {
     EditThreePages();
     EditsPlan plan = Plan();
     ASSERT_TRUE(plan.MayWrite());
-    EditsWritten written = WriteEdits(site_, plan);
+    EditsWritten written = WriteEdits(site_, model_, plan);
     EXPECT_TRUE(written.outcome.failures.empty());
     EXPECT_EQ(written.outcome.written, 3u);
     Pages writtenPages;
@@ -601,7 +606,7 @@ TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameACancelOrABusySiteWritesNothing)
     SiteEvents events;
     // The pages were staged while planning: the writing asks once, just before the first rename.
     events.stopRequested = [&checks]() { return ++checks > 0; };
-    const EditsWritten stopped = WriteEdits(site_, plan, events);
+    const EditsWritten stopped = WriteEdits(site_, model_, plan, events);
     EXPECT_TRUE(stopped.outcome.stopped);
     EXPECT_TRUE(stopped.outcome.beforeRename);
     EXPECT_EQ(checks, 1);
@@ -622,7 +627,7 @@ TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameACancelOrABusySiteWritesNothing)
     std::string error;
     ASSERT_TRUE(other.Begin(site_, busy, error)) << error;
     EditsPlan again = Plan();
-    const EditsWritten refused = WriteEdits(site_, again);
+    const EditsWritten refused = WriteEdits(site_, model_, again);
     ASSERT_EQ(refused.failures.size(), 1u);
     EXPECT_EQ(refused.failures[0].reason, SiteBusyMessage());
     EXPECT_EQ(Snapshot(), before);
@@ -634,7 +639,7 @@ TEST_F(SiteModelFiles, APageChangedOnDiskKeepsItsChangesAndTheSameFieldChangedTw
     EditThreePages();
     EditsPlan first = Plan();
     ASSERT_TRUE(first.MayWrite());
-    ASSERT_TRUE(WriteEdits(site_, first).failures.empty());
+    ASSERT_TRUE(WriteEdits(site_, model_, first).failures.empty());
     LoadSite();
     const auto replaceOnDisk = [this](const std::string& page, const std::string& from, const std::string& to) {
         std::string bytes = ReadFile(page);
@@ -673,7 +678,7 @@ TEST_F(SiteModelFiles, APageChangedOnDiskKeepsItsChangesAndTheSameFieldChangedTw
     model_.Edit(deux, model_.Page(deux).form);
     EditsPlan second = Plan();
     ASSERT_TRUE(second.MayWrite());
-    ASSERT_TRUE(WriteEdits(site_, second).failures.empty());
+    ASSERT_TRUE(WriteEdits(site_, model_, second).failures.empty());
     const std::string page = ReadFile("a/un.htm");
     EXPECT_NE(page.find("content=\"Ecrite ailleurs\""), std::string::npos);
     EXPECT_NE(page.find("content=\"Claire\""), std::string::npos);
