@@ -170,7 +170,7 @@ void PrintPlanParts(const EditsPlan& plan) {
     std::size_t pages = plan.pages.capacity() * sizeof(PlannedEdit);
     std::size_t removed = 0;
     for (const PlannedEdit& edit : plan.pages) {
-        pages += Held(edit.shown) + Held(edit.result);
+        pages += Held(edit.result);
         removed += edit.result.removed.size();
     }
     const std::size_t rows = plan.rows.capacity() * sizeof(plan.rows[0]);
@@ -178,7 +178,7 @@ void PrintPlanParts(const EditsPlan& plan) {
     for (const SitePage& page : plan.staged) staged += Held(page);
     std::printf("the plan's parts (sizeof PlannedEdit %zu, StampResult %zu):\n", sizeof(PlannedEdit),
                 sizeof(StampResult));
-    PrintPart("pages: PlannedEdit, shown name, result's texts", pages, plan.pages.size());
+    PrintPart("pages: PlannedEdit, result's texts", pages, plan.pages.size());
     std::printf("    (%zu tags taken over, %zu title changes)\n", removed,
                 static_cast<std::size_t>(std::count_if(plan.pages.begin(), plan.pages.end(), [](const PlannedEdit& e) {
                     return e.result.titleChange.has_value();

@@ -7,7 +7,20 @@
 bool ChangeSet::Stage(const fs::path& target, const fs::path& temporary, std::string_view bytes,
                       const std::optional<FileInfo>& expected, std::string& error) {
     if (!WriteTemporary(temporary, target, bytes, false, error)) return false;
-    Staged staged{temporary.filename().native(), target.native()};
+    // Pages come folder by folder: the last folder is nearly always the one.
+    const fs::path::string_type folder = target.parent_path().native();
+    std::size_t at = folders_.size();
+    if (!folders_.empty() && folders_[lastFolder_] == folder) {
+        at = lastFolder_;
+    } else {
+        at = static_cast<std::size_t>(std::find(folders_.begin(), folders_.end(), folder) - folders_.begin());
+        if (at == folders_.size()) folders_.push_back(folder);
+    }
+    lastFolder_ = at;
+    Staged staged;
+    staged.folder = static_cast<std::uint32_t>(at);
+    staged.name = target.filename().native();
+    staged.temporaryName = temporary.filename().native();
     if (expected) {
         staged.checked = true;
         staged.size = expected->size;
@@ -19,8 +32,9 @@ bool ChangeSet::Stage(const fs::path& target, const fs::path& temporary, std::st
 }
 
 void ChangeSet::Abort() {
-    for (const Staged& file : staged_) RemoveFile(file.Temporary());
+    for (const Staged& file : staged_) RemoveFile(Temporary(file));
     staged_.clear();
+    folders_.clear();
 }
 
 std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std::function<bool()>& stopRequested) {
@@ -33,7 +47,7 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     for (std::size_t from = 0; from < staged_.size(); from += kFlushBatch) {
         temporaries.clear();
         for (std::size_t i = from; i < std::min(staged_.size(), from + kFlushBatch); ++i) {
-            temporaries.push_back(staged_[i].Temporary());
+            temporaries.push_back(Temporary(staged_[i]));
         }
         if (!FlushFiles(temporaries, error)) {
             failures.push_back({kNotOneFile, fs::path(), error});
@@ -47,9 +61,10 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
         if (!file.checked) continue;
         FileInfo now;
         std::string ignored;
-        if (!InspectFile(file.target, now, ignored) || now.kind != FileKind::Regular || now.size != file.size ||
+        const fs::path target = Target(file);
+        if (!InspectFile(target, now, ignored) || now.kind != FileKind::Regular || now.size != file.size ||
             now.modified != file.modified || now.index != file.index) {
-            failures.push_back({i, file.target, "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution"});
+            failures.push_back({i, target, "la page a chang\xC3\xA9 sur le disque pendant l'ex\xC3\xA9" "cution"});
         }
     }
     if (!failures.empty() || (stopRequested && stopRequested())) {
@@ -66,8 +81,8 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     for (std::size_t worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker]() {
             for (std::size_t i = worker; i < staged_.size(); i += workers) {
-                const fs::path temporary = staged_[i].Temporary();
-                if (!RenameOver(temporary, staged_[i].target, errors[i])) RemoveFile(temporary);
+                const fs::path temporary = Temporary(staged_[i]);
+                if (!RenameOver(temporary, Target(staged_[i]), errors[i])) RemoveFile(temporary);
             }
         });
     }
@@ -75,7 +90,7 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
 
     std::set<fs::path> folders;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
-        const fs::path target(staged_[i].target);
+        const fs::path target = Target(staged_[i]);
         if (errors[i].empty()) {
             folders.insert(target.has_parent_path() ? target.parent_path() : fs::path("."));
         } else {
@@ -83,6 +98,7 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
         }
     }
     staged_.clear();
+    folders_.clear();
     if (!FlushFolders(std::vector<fs::path>(folders.begin(), folders.end()), error)) {
         failures.push_back({kNotOneFile, fs::path(), error});
     }

@@ -3,6 +3,7 @@
 #ifndef ZELVORIA_SITE_CHANGE_SET_H
 #define ZELVORIA_SITE_CHANGE_SET_H
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,18 +47,23 @@ public:
     void Reserve(std::size_t count) { staged_.reserve(count); }
 
 private:
-    // Kept as plain strings: a path object keeps each of its parts apart, which
-    // for 40,000 pages costs tens of megabytes.
+    // Kept as plain strings, each folder once: a path object keeps each of its parts apart, and 40,000 pages'
+    // whole names would cost tens of megabytes.
     struct Staged {
-        fs::path::string_type temporaryName;  // in the target's folder
-        fs::path::string_type target;
+        std::uint32_t folder = 0;               // in folders_
+        fs::path::string_type name;             // the target's, in its folder
+        fs::path::string_type temporaryName;    // in the same folder
         bool checked = false;  // whether the target must still be as expected
         std::uint64_t size = 0;
         std::int64_t modified = 0;
         std::uint64_t index = 0;
-        fs::path Temporary() const { return fs::path(target).parent_path() / temporaryName; }
     };
+    fs::path Target(const Staged& file) const { return fs::path(folders_[file.folder]) / file.name; }
+    fs::path Temporary(const Staged& file) const { return fs::path(folders_[file.folder]) / file.temporaryName; }
+
     std::vector<Staged> staged_;
+    std::vector<fs::path::string_type> folders_;
+    std::size_t lastFolder_ = 0;
 };
 
 

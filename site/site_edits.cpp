@@ -76,7 +76,6 @@ EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEv
         if (model.State(index) != PageState::Edited) continue;
         PlannedEdit planned;
         planned.index = index;
-        planned.shown = ShownPath(site, model.Page(index).page);
         // A row the table would refuse is refused here too: the window writes what appliquer would.
         planned.result.problems = RowProblems(model.Page(index).page, model.Form(index));
         if (planned.result.problems.empty()) {

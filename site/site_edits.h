@@ -36,7 +36,6 @@ SiteReading ReadPagesAgain(const SiteFolder& site, const std::vector<std::string
 // What applying one edited page would do.
 struct PlannedEdit {
     std::size_t index = 0;  // in the model
-    std::string shown;      // the page as messages name it
     StampResult result;     // outcome, problems (the table's checks or the page's), tags taken over, title change
     std::vector<std::string> keptFromDisk;  // columns changed on disk since the reading, which the page keeps
     bool changedOnDisk = false;             // the page's values changed on disk since the reading

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "form_fields.h"
@@ -12,7 +13,7 @@
 namespace {
 
 // Characters of a text, held in 32 bits.
-std::uint32_t Length(const std::string& text) {
+std::uint32_t Length(std::string_view text) {
     const std::size_t count = CountCharacters(text);
     return static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
@@ -34,7 +35,7 @@ void Tighten(SitePage& page) {
 
 // A value of the page as shown; nothing for a page refused at reading, which has no values.
 std::string Value(const SiteModel& model, std::size_t index, std::string PageForm::*member) {
-    return model.Page(index).problems.empty() ? model.Text(index, member) : std::string();
+    return model.Page(index).problems.empty() ? std::string(model.Text(index, member)) : std::string();
 }
 
 // A count of pixels as the list shows it; nothing for a page refused at reading.
@@ -262,10 +263,17 @@ std::size_t SiteModel::Find(std::string_view page) const {
     return at != byName_.end() && pages_[*at].page == page ? *at : pages_.size();
 }
 
+std::string_view SiteModel::Changes::Text(std::size_t field) const {
+    const std::uint32_t begin = field == 0 ? 0 : ends[field - 1];
+    return std::string_view(texts).substr(begin, ends[field] - begin);
+}
+
 PageForm SiteModel::Form(std::size_t index) const {
     PageForm form = pages_[index].form;
     if (const Changes* changes = edited_[index].get()) {
-        for (const auto& [field, text] : changes->texts) form.*kFormTextFields[field].member = text;
+        for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+            if (changes->Changed(field)) form.*kFormTextFields[field].member = std::string(changes->Text(field));
+        }
         form.robots = changes->robots;
         form.language = changes->language;
         form.noCache = changes->noCache;
@@ -274,10 +282,10 @@ PageForm SiteModel::Form(std::size_t index) const {
     return form;
 }
 
-const std::string& SiteModel::Text(std::size_t index, std::string PageForm::*member) const {
+std::string_view SiteModel::Text(std::size_t index, std::string PageForm::*member) const {
     if (const Changes* changes = edited_[index].get()) {
-        for (const auto& [field, text] : changes->texts) {
-            if (kFormTextFields[field].member == member) return text;
+        for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+            if (kFormTextFields[field].member == member && changes->Changed(field)) return changes->Text(field);
         }
     }
     return pages_[index].form.*member;
@@ -285,20 +293,29 @@ const std::string& SiteModel::Text(std::size_t index, std::string PageForm::*mem
 
 std::unique_ptr<SiteModel::Changes> SiteModel::ChangesOf(const PageForm& read, const PageForm& form) {
     auto changes = std::make_unique<Changes>();
+    std::size_t length = 0;
     for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
         const std::string& text = form.*kFormTextFields[field].member;
-        if (text == read.*kFormTextFields[field].member) continue;
-        changes->texts.emplace_back(static_cast<std::uint8_t>(field), text);
+        if (text != read.*kFormTextFields[field].member) length += text.size();
+    }
+    if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("texte trop long");
+    changes->texts.reserve(length);
+    for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+        const std::string& text = form.*kFormTextFields[field].member;
+        if (text != read.*kFormTextFields[field].member) {
+            changes->changed = static_cast<std::uint16_t>(changes->changed | (1U << field));
+            changes->texts += text;
+        }
+        changes->ends[field] = static_cast<std::uint32_t>(changes->texts.size());
     }
     changes->robots = form.robots;
     changes->language = form.language;
     changes->noCache = form.noCache;
     changes->noCacheNoHistory = form.noCacheNoHistory;
-    if (changes->texts.empty() && form.robots == read.robots && form.language == read.language &&
+    if (changes->changed == 0 && form.robots == read.robots && form.language == read.language &&
         form.noCache == read.noCache && form.noCacheNoHistory == read.noCacheNoHistory) {
         return nullptr;
     }
-    changes->texts.shrink_to_fit();
     return changes;
 }
 
@@ -544,9 +561,9 @@ void SiteModel::Update() {
 
 void SiteModel::Measure(std::size_t index) {
     // As the audit measures it: a title no <title> element says is none, until the page is written with its edits.
-    static const std::string kNone;
-    const std::string& title = edited_[index] || pages_[index].titleFromElement ? Text(index, &PageForm::title) : kNone;
-    const std::string& description = Text(index, &PageForm::description);
+    const std::string_view title =
+        edited_[index] || pages_[index].titleFromElement ? Text(index, &PageForm::title) : std::string_view();
+    const std::string_view description = Text(index, &PageForm::description);
     PageMeasures& m = measures_[index];
     m.titlePixels = TitleWidthPixels(title);
     m.descriptionPixels = DescriptionWidthPixels(description);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "form_fields.h"
 #include "page_form.h"
 
 // One page as it was read from the site.
@@ -118,8 +119,8 @@ public:
     PageState State(std::size_t index) const;
     // The measures of the page's shown values.
     const PageMeasures& Measured(std::size_t index) const { return measures_[index]; }
-    // One text of the page's values as the window shows them.
-    const std::string& Text(std::size_t index, std::string PageForm::*member) const;
+    // One text of the page's values as the window shows them, valid until the page's next change.
+    std::string_view Text(std::size_t index, std::string PageForm::*member) const;
     // Why the last plan refused the page (French, UTF-8), or null when it did not.
     const std::string* RefusedAtApply(std::size_t index) const;
     // Whether the last plan found the page changed on disk since it was read.
@@ -168,9 +169,15 @@ public:
     std::vector<PageEdit> Edits() const;
 
 private:
-    // What an edit changed in the values read: the texts that differ, and every choice.
+    // What an edit changed in the values read: the texts that differ, and every choice. The texts are one
+    // string, a page's edit one block of memory: 40,000 edited pages hold tens of thousands of texts.
     struct Changes {
-        std::vector<std::pair<std::uint8_t, std::string>> texts;  // index in kFormTextFields, new text
+        std::string texts;  // the changed texts one after the other, in the order of kFormTextFields
+        std::uint32_t ends[kFormTextFieldCount] = {};  // where each field's text ends in texts (an unchanged one: empty)
+        std::uint16_t changed = 0;                     // bit f: field f of kFormTextFields changed
+        static_assert(kFormTextFieldCount <= 16, "one bit a field");
+        bool Changed(std::size_t field) const { return (changed >> field & 1U) != 0; }
+        std::string_view Text(std::size_t field) const;
         RobotsChoice robots = RobotsChoice::None;
         LanguageChoice language = LanguageChoice::None;
         bool noCache = false;
