@@ -24,6 +24,8 @@ SitePage PageOf(const std::string& name, const ExtractedPage& extracted) {
 
 // Reads the walk's pages into reading as extraire reads them, recording a stop.
 void ReadInto(const SiteFolder& site, const SiteWalk& walk, const SiteEvents& events, SiteReading& reading) {
+    // Grown by doubling, the list of a large site's pages would hold room for twice its pages at its last step.
+    reading.pages.reserve(walk.pages.size());
     ReadSitePages(
         site, walk,
         [&reading](const PageRead& read) {

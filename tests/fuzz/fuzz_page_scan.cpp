@@ -19,6 +19,7 @@
 #include "html_scan.h"
 #include "meta_block.h"
 #include "page.h"
+#include "page_properties.h"
 #include "stamp.h"
 #include "text.h"
 
@@ -222,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (form.robots != RobotsChoice::None) CHECK(robots == 1);
         // Without robots in the form, the page's own robots tags stay (an old block's go with it).
         if (form.robots == RobotsChoice::None && !facts.block) {
-            CHECK(robots == OracleMetasNamed(page, "robots") + OracleMetasNamed(page, "robot"));
+            const std::string meant = AsItsAuthorMeantIt(page, facts);
+            CHECK(robots == OracleMetasNamed(meant, "robots") + OracleMetasNamed(meant, "robot"));
         }
         const OracleHead head = ParseHeadWithOracle(first.page);
         CHECK(head.hasTitle && CollapseWhitespace(head.titleText) == CollapseWhitespace(form.title));

@@ -745,8 +745,6 @@ std::vector<NamedRow> RowsFor(const PageForm& unedited, RowSet set) {
     return rows;
 }
 
-// The page as gumbo should read it to see what its author meant: an XHTML <title/> is an empty
-// title, where an HTML parser would take what follows, up to an SVG's </title> perhaps, as its text.
 std::string AsItsAuthorMeantIt(std::string_view page, const PageFacts& facts) {
     std::string meant(page);
     if (facts.scan.titleEmptyElement && facts.scan.titleTag) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "page.h"
 #include "page_form.h"
 
 // The properties, by the names failures are filed under.
@@ -51,6 +52,11 @@ std::vector<NamedRow> RowsFor(const PageForm& unedited, RowSet set);
 // The row as `extraire` writes it into a table and `appliquer` reads it back;
 // false (and why) when the table does not accept it.
 bool ThroughTable(const PageForm& form, PageForm& read, std::string& why);
+
+// The page as a real parser must read it to see what its author meant: an XHTML <title/> (which the
+// program reads as an empty title) written <title></title>, where an HTML parser would take what follows,
+// up to an SVG's </title> perhaps, as the title's text.
+std::string AsItsAuthorMeantIt(std::string_view page, const PageFacts& facts);
 
 // Every property over one page and its rows; where names the page (fixture and mutation).
 void CheckPage(const std::string& where, std::string_view page, RowSet set, PropertyReport& report);
