@@ -117,7 +117,9 @@ bool XhtmlSigns(std::string_view page, const PageScan& scan) {
         return true;
     }
     const std::optional<std::string_view> xmlns = scan.htmlTag ? scan.htmlTag->Attribute("xmlns") : std::nullopt;
-    return xmlns && TrimAsciiSpace(*xmlns) == "http://www.w3.org/1999/xhtml";
+    // A namespace is case-sensitive to XML, but one written "W3.ORG" still says its author wrote XHTML, and
+    // the self-closed tags that keep it well-formed are nothing to an HTML reader.
+    return xmlns && EqualsIgnoringAsciiCase(TrimAsciiSpace(*xmlns), "http://www.w3.org/1999/xhtml");
 }
 
 // The line, from 1, of a byte of the page.

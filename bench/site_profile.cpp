@@ -4,7 +4,7 @@
 // in one process whose heap is counted. A measuring tool, not a test: it
 // writes into SITE, so give it a copy.
 //
-// Usage: site_profile.exe SITE TABLE
+// Usage: site_profile.exe SITE TABLE   (ZELVORIA_THREADS=N: N reading threads, as --fils N)
 //
 // Each step prints the C++ heap the program holds (every operator new counted,
 // its own bytes: what the allocator adds comes on top, and the counting's own
@@ -224,7 +224,9 @@ int main(int argc, char** argv) {
     // Opening: the worker reads, then the window's thread loads the model.
     const SiteWalk walk = WalkSite(site, {});
     steps.Done("the walk alone (also inside the reading)");
-    SiteReading reading = ReadSiteForModel(site);
+    SiteEvents threads;
+    if (const char* count = std::getenv("ZELVORIA_THREADS")) threads.threads = static_cast<unsigned>(std::atoi(count));
+    SiteReading reading = ReadSiteForModel(site, {}, threads);
     steps.Done("ReadSiteForModel (walk, read, extract)");
     SiteModel model;
     model.Load(std::move(reading.pages));
@@ -251,7 +253,7 @@ int main(int argc, char** argv) {
     steps.Done("import done (table and rows freed)");
 
     // Site > Appliquer: the worker plans and stages, the window shows the confirmation, the worker writes.
-    EditsPlan plan = PlanEdits(site, model);
+    EditsPlan plan = PlanEdits(site, model, threads);
     steps.Done("PlanEdits (stamped, staged)");
     PrintPlanParts(plan);
     steps.Done("(the sums above)");
