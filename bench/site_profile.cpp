@@ -144,7 +144,6 @@ std::size_t Held(const PageForm& form) {
     for (const FormTextField& field : kFormTextFields) bytes += Held(form.*field.member);
     return bytes;
 }
-std::size_t Held(const SitePage& page) { return Held(page.page) + Held(page.form) + Held(page.problems); }
 std::size_t Held(const StampResult& result) {
     return Held(result.page) + Held(result.problems) + Held(result.removed) + Held(result.warnings) +
            (result.titleChange ? Held(result.titleChange->first) + Held(result.titleChange->second) : 0);
@@ -155,14 +154,19 @@ void PrintPart(const char* part, std::size_t bytes, std::size_t count) {
                 count ? static_cast<double>(bytes) / static_cast<double>(count) : 0.0, count);
 }
 
-// The pages as the model holds them after a reading.
+// The pages as the model holds them after a reading: their texts, packed one string a page.
 void PrintModelParts(const SiteModel& model) {
     std::size_t texts = 0;
-    for (std::size_t i = 0; i < model.PageCount(); ++i) texts += Held(model.Page(i));
+    for (std::size_t i = 0; i < model.PageCount(); ++i) {
+        std::size_t length = model.PageName(i).size();
+        const PageForm form = model.ReadForm(i);
+        for (const FormTextField& field : kFormTextFields) length += (form.*field.member).size();
+        texts += length > 15 ? length + 1 : 0;
+        texts += Held(model.Problems(i));
+    }
     const std::size_t pages = model.PageCount();
-    std::printf("the model's pages (sizeof SitePage %zu, PageForm %zu):\n", sizeof(SitePage), sizeof(PageForm));
-    PrintPart("SitePage records", pages * sizeof(SitePage), pages);
-    PrintPart("their texts on the heap (page, form, problems)", texts, pages);
+    std::printf("the model's pages:\n");
+    PrintPart("their texts on the heap (name, values, problems)", texts, pages);
 }
 
 // The plan while the confirmation shows.
@@ -175,7 +179,7 @@ void PrintPlanParts(const EditsPlan& plan) {
     }
     const std::size_t rows = plan.rows.capacity() * sizeof(plan.rows[0]);
     std::size_t staged = plan.staged.capacity() * sizeof(SitePage);
-    for (const SitePage& page : plan.staged) staged += Held(page);
+    for (const SitePage& page : plan.staged) staged += Held(page.page) + Held(page.form) + Held(page.problems);
     std::printf("the plan's parts (sizeof PlannedEdit %zu, StampResult %zu):\n", sizeof(PlannedEdit),
                 sizeof(StampResult));
     PrintPart("pages: PlannedEdit, result's texts", pages, plan.pages.size());

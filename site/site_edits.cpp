@@ -79,7 +79,7 @@ EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEv
         PlannedEdit planned;
         planned.index = index;
         // A row the table would refuse is refused here too: the window writes what appliquer would.
-        planned.result.problems = RowProblems(model.Page(index).page, model.Form(index));
+        planned.result.problems = RowProblems(std::string(model.PageName(index)), model.Form(index));
         if (planned.result.problems.empty()) {
             pageOfRow.push_back(plan.pages.size());
             plan.rows.push_back(index);
@@ -91,7 +91,7 @@ EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEv
     // Each row is made from the model when the site library asks for it: the model holds every edit once.
     const RowSource rows = [&plan, &model](const std::function<void(const PageRow&)>& onRow) {
         for (const std::size_t index : plan.rows) {
-            onRow({static_cast<int>(index + 2), model.Page(index).page, model.Form(index)});
+            onRow({static_cast<int>(index + 2), std::string(model.PageName(index)), model.Form(index)});
         }
     };
     plan.job = std::make_unique<SiteJob>();
@@ -112,7 +112,7 @@ EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEv
             return std::nullopt;
         }
         const std::size_t before = problems.size();
-        PageForm onPage = EditOnPageNow(model.Page(plan.rows[row]).form, edited.form, now.form, &problems);
+        PageForm onPage = EditOnPageNow(model.ReadForm(plan.rows[row]), edited.form, now.form, &problems);
         if (problems.size() != before) return std::nullopt;
         return onPage;
     };
@@ -170,7 +170,7 @@ EditsWritten WriteEdits(const SiteFolder& site, const SiteModel& model, EditsPla
     const JobOutcome& outcome = written.outcome;
     for (const JobFailure& failure : outcome.failures) {
         written.failures.push_back({!failure.shown.empty()            ? failure.shown
-                                    : failure.row < plan.rows.size() ? ShownPath(site, model.Page(plan.rows[failure.row]).page)
+                                    : failure.row < plan.rows.size() ? ShownPath(site, std::string(model.PageName(plan.rows[failure.row])))
                                                                      : site.shown,
                                     failure.reason});
     }
@@ -180,7 +180,7 @@ EditsWritten WriteEdits(const SiteFolder& site, const SiteModel& model, EditsPla
     for (const JobFailure& failure : outcome.failures) failedRows.insert(failure.row);
     std::unordered_set<std::string> failedPages;
     for (const std::size_t row : failedRows) {
-        if (row < plan.rows.size()) failedPages.insert(model.Page(plan.rows[row]).page);
+        if (row < plan.rows.size()) failedPages.insert(std::string(model.PageName(plan.rows[row])));
     }
     for (SitePage& page : plan.staged) {
         if (failedPages.count(page.page) == 0) written.written.push_back(std::move(page));
@@ -190,7 +190,7 @@ EditsWritten WriteEdits(const SiteFolder& site, const SiteModel& model, EditsPla
     }
     std::unordered_set<std::size_t> writtenRows(plan.plan.writes.begin(), plan.plan.writes.end());
     for (std::size_t row = 0; row < plan.rows.size(); ++row) {
-        if (writtenRows.count(row) == 0) written.pagesToReadAgain.push_back(model.Page(plan.rows[row]).page);
+        if (writtenRows.count(row) == 0) written.pagesToReadAgain.emplace_back(model.PageName(plan.rows[row]));
     }
     return written;
 }
@@ -199,7 +199,7 @@ std::string ExportTable(const SiteModel& model, bool editedOnly) {
     std::string table = TableStart();
     for (std::size_t i = 0; i < model.PageCount(); ++i) {
         if (model.State(i) == PageState::Refused || (editedOnly && model.State(i) != PageState::Edited)) continue;
-        AppendTableRow(table, model.Page(i).page, model.Form(i));
+        AppendTableRow(table, std::string(model.PageName(i)), model.Form(i));
     }
     return table;
 }
@@ -208,13 +208,12 @@ std::vector<AuditEntry> ReportEntries(const SiteModel& model) {
     std::vector<AuditEntry> entries;
     entries.reserve(model.PageCount());
     for (std::size_t i = 0; i < model.PageCount(); ++i) {
-        const SitePage& page = model.Page(i);
         const PageForm form = model.Form(i);
         // A title only a Title meta gives is no title for browsers, unless the user just gave it.
-        const bool titleShown = page.titleFromElement || model.State(i) == PageState::Edited;
-        entries.push_back(MakeAuditEntry(page.page, titleShown ? form.title : std::string(), form.description,
-                                         form.keywords, form.url));
-        entries.back().problems = page.problems;
+        const bool titleShown = model.TitleFromElement(i) || model.State(i) == PageState::Edited;
+        entries.push_back(MakeAuditEntry(std::string(model.PageName(i)), titleShown ? form.title : std::string(),
+                                         form.description, form.keywords, form.url));
+        entries.back().problems = model.Problems(i);
     }
     return entries;
 }
@@ -237,7 +236,7 @@ TableImport ImportTable(SiteModel& model, std::string_view bytes) {
                 if (index == model.PageCount() && NamesIgnoreCase()) {
                     const fs::path wanted = PathFromUtf8(row.page);
                     for (std::size_t i = 0; index == model.PageCount() && i < model.PageCount(); ++i) {
-                        if (SameName(PathFromUtf8(model.Page(i).page), wanted)) index = i;
+                        if (SameName(PathFromUtf8(std::string(model.PageName(i))), wanted)) index = i;
                     }
                 }
                 if (index == model.PageCount()) {

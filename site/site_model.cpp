@@ -27,20 +27,14 @@ bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view sought) {
                        [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }) != text.end();
 }
 
-// Frees the spare room of a page's texts (texts built by appending hold some; 40,000 pages make it count).
-void Tighten(SitePage& page) {
-    page.page.shrink_to_fit();
-    for (const FormTextField& field : kFormTextFields) (page.form.*field.member).shrink_to_fit();
-}
-
 // A value of the page as shown; nothing for a page refused at reading, which has no values.
 std::string Value(const SiteModel& model, std::size_t index, std::string PageForm::*member) {
-    return model.Page(index).problems.empty() ? std::string(model.Text(index, member)) : std::string();
+    return model.Problems(index).empty() ? std::string(model.Text(index, member)) : std::string();
 }
 
 // A count of pixels as the list shows it; nothing for a page refused at reading.
 std::string Pixels(const SiteModel& model, std::size_t index, double pixels) {
-    return model.Page(index).problems.empty() ? std::to_string(WholePixels(pixels)) : std::string();
+    return model.Problems(index).empty() ? std::to_string(WholePixels(pixels)) : std::string();
 }
 
 // What a text cell is coloured for: missing, longer than the window's bound, or shared.
@@ -52,11 +46,11 @@ CellProblem TextProblem(std::uint32_t length, int bound, bool shared) {
 
 // The state cell: what applying would do, or why it cannot.
 std::string StateText(const SiteModel& model, std::size_t index) {
-    const SitePage& page = model.Page(index);
+    const std::vector<std::string>& problems = model.Problems(index);
     std::string text;
-    if (!page.problems.empty()) {
+    if (!problems.empty()) {
         text = "refus\xC3\xA9" "e : ";
-        for (std::size_t i = 0; i < page.problems.size(); ++i) text += (i ? " ; " : "") + page.problems[i];
+        for (std::size_t i = 0; i < problems.size(); ++i) text += (i ? " ; " : "") + problems[i];
         return text;
     }
     if (const std::string* refusal = model.RefusedAtApply(index)) {
@@ -80,13 +74,13 @@ std::string StateText(const SiteModel& model, std::size_t index) {
 
 // Whether a page would be refused, at reading or at the last plan.
 bool IsRefused(const SiteModel& model, std::size_t index) {
-    return !model.Page(index).problems.empty() || model.RefusedAtApply(index) != nullptr;
+    return !model.Problems(index).empty() || model.RefusedAtApply(index) != nullptr;
 }
 
 // A value cell's problem, none for a page refused at reading.
 template <CellProblem (*Of)(const PageMeasures&)>
 CellProblem ValueProblem(const SiteModel& model, std::size_t index) {
-    return model.Page(index).problems.empty() ? Of(model.Measured(index)) : CellProblem::None;
+    return model.Problems(index).empty() ? Of(model.Measured(index)) : CellProblem::None;
 }
 
 CellProblem TitleProblem(const PageMeasures& m) {
@@ -165,7 +159,7 @@ std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b)
 
 const std::vector<SiteColumn>& SiteColumns() {
     static const std::vector<SiteColumn> columns = {
-        {"page", "Page", 120, false, [](const SiteModel& m, std::size_t i) { return m.Page(i).page; }, nullptr,
+        {"page", "Page", 120, false, [](const SiteModel& m, std::size_t i) { return std::string(m.PageName(i)); }, nullptr,
          nullptr, false},
         {"titre", "Titre", 140, false, [](const SiteModel& m, std::size_t i) { return Value(m, i, &PageForm::title); },
          nullptr, ValueProblem<TitleProblem>, true},
@@ -235,8 +229,10 @@ std::vector<std::string> RowProblems(const std::string& page, const PageForm& fo
 }
 
 void SiteModel::Load(std::vector<SitePage> pages) {
-    pages_ = std::move(pages);
-    pages_.shrink_to_fit();  // a reading's vector grew by doubling
+    pages_.clear();
+    pages_.reserve(pages.size());
+    for (SitePage& page : pages) pages_.push_back(Packed(std::move(page)));
+    std::vector<SitePage>().swap(pages);
     edited_.clear();
     edited_.resize(pages_.size());
     measures_.assign(pages_.size(), PageMeasures());
@@ -246,21 +242,20 @@ void SiteModel::Load(std::vector<SitePage> pages) {
     undo_.clear();
     byName_.resize(pages_.size());
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        Tighten(pages_[i]);
         byName_[i] = i;
         Measure(i);
     }
     std::sort(byName_.begin(), byName_.end(),
-              [this](std::size_t a, std::size_t b) { return pages_[a].page < pages_[b].page; });
+              [this](std::size_t a, std::size_t b) { return PageName(a) < PageName(b); });
     Recount();
     Resort();
     Refilter();
 }
 
 std::size_t SiteModel::Find(std::string_view page) const {
-    const auto before = [this](std::size_t index, std::string_view name) { return pages_[index].page < name; };
+    const auto before = [this](std::size_t index, std::string_view name) { return PageName(index) < name; };
     const auto at = std::lower_bound(byName_.begin(), byName_.end(), page, before);
-    return at != byName_.end() && pages_[*at].page == page ? *at : pages_.size();
+    return at != byName_.end() && PageName(*at) == page ? *at : pages_.size();
 }
 
 std::string_view SiteModel::Changes::Text(std::size_t field) const {
@@ -268,8 +263,50 @@ std::string_view SiteModel::Changes::Text(std::size_t field) const {
     return std::string_view(texts).substr(begin, ends[field] - begin);
 }
 
+std::string_view SiteModel::StoredPage::Part(std::size_t part) const {
+    const std::uint32_t begin = part == 0 ? 0 : ends[part - 1];
+    return std::string_view(texts).substr(begin, ends[part] - begin);
+}
+
+SiteModel::StoredPage SiteModel::Packed(SitePage&& page) {
+    StoredPage stored;
+    std::size_t length = page.page.size();
+    for (const FormTextField& field : kFormTextFields) length += (page.form.*field.member).size();
+    if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("page trop longue");
+    stored.texts.reserve(length);
+    stored.texts += page.page;
+    stored.ends[0] = static_cast<std::uint32_t>(stored.texts.size());
+    for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+        stored.texts += page.form.*kFormTextFields[field].member;
+        stored.ends[1 + field] = static_cast<std::uint32_t>(stored.texts.size());
+    }
+    stored.problems = std::move(page.problems);
+    stored.problems.shrink_to_fit();
+    stored.robots = page.form.robots;
+    stored.language = page.form.language;
+    stored.noCache = page.form.noCache;
+    stored.noCacheNoHistory = page.form.noCacheNoHistory;
+    stored.hasBlock = page.hasBlock;
+    stored.titleFromElement = page.titleFromElement;
+    const SitePage gone = std::move(page);  // its texts go now, not with the whole reading
+    return stored;
+}
+
+PageForm SiteModel::ReadForm(std::size_t index) const {
+    const StoredPage& stored = pages_[index];
+    PageForm form;
+    for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+        form.*kFormTextFields[field].member = std::string(stored.Part(1 + field));
+    }
+    form.robots = stored.robots;
+    form.language = stored.language;
+    form.noCache = stored.noCache;
+    form.noCacheNoHistory = stored.noCacheNoHistory;
+    return form;
+}
+
 PageForm SiteModel::Form(std::size_t index) const {
-    PageForm form = pages_[index].form;
+    PageForm form = ReadForm(index);
     if (const Changes* changes = edited_[index].get()) {
         for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
             if (changes->Changed(field)) form.*kFormTextFields[field].member = std::string(changes->Text(field));
@@ -283,26 +320,26 @@ PageForm SiteModel::Form(std::size_t index) const {
 }
 
 std::string_view SiteModel::Text(std::size_t index, std::string PageForm::*member) const {
-    if (const Changes* changes = edited_[index].get()) {
-        for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
-            if (kFormTextFields[field].member == member && changes->Changed(field)) return changes->Text(field);
-        }
+    const Changes* changes = edited_[index].get();
+    for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+        if (kFormTextFields[field].member != member) continue;
+        return changes != nullptr && changes->Changed(field) ? changes->Text(field) : pages_[index].Part(1 + field);
     }
-    return pages_[index].form.*member;
+    return {};
 }
 
-std::unique_ptr<SiteModel::Changes> SiteModel::ChangesOf(const PageForm& read, const PageForm& form) {
+std::unique_ptr<SiteModel::Changes> SiteModel::ChangesOf(const StoredPage& read, const PageForm& form) {
     auto changes = std::make_unique<Changes>();
     std::size_t length = 0;
     for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
         const std::string& text = form.*kFormTextFields[field].member;
-        if (text != read.*kFormTextFields[field].member) length += text.size();
+        if (text != read.Part(1 + field)) length += text.size();
     }
     if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("texte trop long");
     changes->texts.reserve(length);
     for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
         const std::string& text = form.*kFormTextFields[field].member;
-        if (text != read.*kFormTextFields[field].member) {
+        if (text != read.Part(1 + field)) {
             changes->changed = static_cast<std::uint16_t>(changes->changed | (1U << field));
             changes->texts += text;
         }
@@ -435,7 +472,7 @@ bool SiteModel::Fill(const std::vector<std::size_t>& indexes, FillColumn column,
             form.noCacheNoHistory = values.noCacheNoHistory;
             break;
         case FillColumn::Url:
-            if (form.url.empty()) form.url = PageAddress(values.url, pages_[index].page);
+            if (form.url.empty()) form.url = PageAddress(values.url, std::string(PageName(index)));
             break;
         }
         SetEdit(index, form, step);
@@ -458,10 +495,12 @@ bool SiteModel::Undo() {
 void SiteModel::Applied(std::vector<SitePage> pagesReadAgain, const std::vector<std::size_t>& asEdited) {
     for (const std::size_t index : asEdited) {
         if (index >= pages_.size() || !edited_[index]) continue;
-        pages_[index].form = Form(index);
-        Tighten(pages_[index]);
-        pages_[index].hasBlock = true;
-        pages_[index].titleFromElement = true;
+        SitePage written;
+        written.page = std::string(PageName(index));
+        written.form = Form(index);
+        written.hasBlock = true;
+        written.titleFromElement = true;
+        pages_[index] = Packed(std::move(written));
         edited_[index].reset();
         changedOnDisk_[index] = false;
         Measure(index);
@@ -469,8 +508,7 @@ void SiteModel::Applied(std::vector<SitePage> pagesReadAgain, const std::vector<
     for (SitePage& page : pagesReadAgain) {
         const std::size_t index = Find(page.page);
         if (index == pages_.size()) continue;
-        pages_[index] = std::move(page);
-        Tighten(pages_[index]);
+        pages_[index] = Packed(std::move(page));
         edited_[index].reset();
         changedOnDisk_[index] = false;
         Measure(index);
@@ -508,7 +546,7 @@ std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages) {
             lost.push_back(edit.page);
             continue;
         }
-        PageForm form = EditOnPageNow(edit.read, edit.form, pages_[index].form, nullptr);
+        PageForm form = EditOnPageNow(edit.read, edit.form, ReadForm(index), nullptr);
         edits.emplace_back(index, std::move(form));
     }
     UndoStep step;
@@ -530,7 +568,7 @@ void SiteModel::KeepShown(const std::vector<std::size_t>& indexes) {
 std::vector<PageEdit> SiteModel::Edits() const {
     std::vector<PageEdit> edits;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        if (edited_[i]) edits.push_back({i, pages_[i].page, Form(i), pages_[i].form});
+        if (edited_[i]) edits.push_back({i, std::string(PageName(i)), Form(i), ReadForm(i)});
     }
     return edits;
 }
@@ -538,7 +576,7 @@ std::vector<PageEdit> SiteModel::Edits() const {
 void SiteModel::SetEdit(std::size_t index, const PageForm& form, UndoStep& step) {
     if (index >= pages_.size() || !pages_[index].problems.empty() || SameForm(Form(index), form)) return;
     step.before.emplace_back(index, std::move(edited_[index]));
-    edited_[index] = ChangesOf(pages_[index].form, form);
+    edited_[index] = ChangesOf(pages_[index], form);
     // A new edit of the page is a new answer to what the last plan refused.
     refusedAtApply_.erase(std::remove_if(refusedAtApply_.begin(), refusedAtApply_.end(),
                                          [index](const auto& refusal) { return refusal.first == index; }),
@@ -601,7 +639,7 @@ void SiteModel::Recount() {
 void SiteModel::Resort() {
     sorted_.resize(pages_.size());
     for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
-    const auto byPage = [this](std::size_t a, std::size_t b) { return NaturalLess(pages_[a].page, pages_[b].page); };
+    const auto byPage = [this](std::size_t a, std::size_t b) { return NaturalLess(PageName(a), PageName(b)); };
     // Sorts by a key, its order reversed when descending; ties in natural order of the pages.
     const auto sortBy = [&](const auto& key) {
         std::sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) {
@@ -631,7 +669,7 @@ void SiteModel::Refilter() {
         const bool kept = std::find(keptShown_.begin(), keptShown_.end(), index) != keptShown_.end();
         if (!kept && !Shows(index, filter_)) continue;
         if (!kept && !search_.empty()) {
-            if (!ContainsIgnoringAsciiCase(pages_[index].page, search_) &&
+            if (!ContainsIgnoringAsciiCase(PageName(index), search_) &&
                 !ContainsIgnoringAsciiCase(Text(index, &PageForm::title), search_) &&
                 !ContainsIgnoringAsciiCase(Text(index, &PageForm::description), search_)) {
                 continue;

@@ -108,9 +108,14 @@ public:
     // Replaces every page (after a reading); edits and undo history are dropped.
     void Load(std::vector<SitePage> pages);
 
-    // The pages as read, in the reading's order.
+    // The pages as read, in the reading's order: each page's name (relative, '/' between folders), its values
+    // as read (the caller owns the copy), why it is refused (empty when it is not) and whether its <title> says
+    // its title.
     std::size_t PageCount() const { return pages_.size(); }
-    const SitePage& Page(std::size_t index) const { return pages_[index]; }
+    std::string_view PageName(std::size_t index) const { return pages_[index].Part(0); }
+    PageForm ReadForm(std::size_t index) const;
+    const std::vector<std::string>& Problems(std::size_t index) const { return pages_[index].problems; }
+    bool TitleFromElement(std::size_t index) const { return pages_[index].titleFromElement; }
     // The index of the page with this name, or PageCount() when the site has none.
     std::size_t Find(std::string_view page) const;
     // The page's values as the window shows them: edited, or as read; the caller owns the copy.
@@ -187,8 +192,24 @@ private:
         std::vector<std::pair<std::size_t, std::unique_ptr<Changes>>> before;
     };
 
-    // The changes from read to form, or null when there is none; the caller owns them.
-    static std::unique_ptr<Changes> ChangesOf(const PageForm& read, const PageForm& form);
+    // A page as read, in little room: 40,000 pages would otherwise hold some 200,000 texts apart.
+    struct StoredPage {
+        std::string texts;  // the page's name, then each text of kFormTextFields, one after the other
+        std::uint32_t ends[1 + kFormTextFieldCount] = {};  // where each part ends in texts
+        std::vector<std::string> problems;
+        RobotsChoice robots = RobotsChoice::None;
+        LanguageChoice language = LanguageChoice::None;
+        bool noCache = false;
+        bool noCacheNoHistory = false;
+        bool hasBlock = false;
+        bool titleFromElement = true;
+        std::string_view Part(std::size_t part) const;  // 0: the name; 1 + f: field f of kFormTextFields
+    };
+    // A page read, packed; it gives up its texts.
+    static StoredPage Packed(SitePage&& page);
+
+    // The changes from what the page read holds to form, or null when there is none; the caller owns them.
+    static std::unique_ptr<Changes> ChangesOf(const StoredPage& read, const PageForm& form);
     // Sets a page's edit (none when it gives back the values read), recording its old one in step.
     void SetEdit(std::size_t index, const PageForm& form, UndoStep& step);
     // Keeps a step that changed something, then brings the view up to date; whether it was kept.
@@ -204,7 +225,7 @@ private:
     // Keeps the sorted pages the filter and the search show.
     void Refilter();
 
-    std::vector<SitePage> pages_;
+    std::vector<StoredPage> pages_;
     std::vector<std::unique_ptr<Changes>> edited_;  // null for a page shown as read
     std::vector<PageMeasures> measures_;
     std::vector<bool> changedOnDisk_;

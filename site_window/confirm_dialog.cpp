@@ -81,7 +81,7 @@ std::wstring LineText(const ConfirmRequest& request, const ConfirmRequest::Line&
     default:
         break;
     }
-    const std::wstring name = WideFromUtf8(request.model->Page(page.index).page);
+    const std::wstring name = WideFromUtf8(std::string(request.model->PageName(page.index)));
     if (!result.problems.empty() || result.outcome == StampOutcome::Refused) {
         std::string reasons;
         for (const std::string& problem : result.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;

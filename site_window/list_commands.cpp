@@ -88,18 +88,18 @@ void EditPageCommand(ListWindow& w) {
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
-    const SitePage& page = w.model.Page(index);
-    if (!page.problems.empty()) {
+    const std::string page(w.model.PageName(index));
+    if (!w.model.Problems(index).empty()) {
         std::string reasons;
-        for (const std::string& problem : page.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
-        ShowError(w.window, L"La page \u00AB\u00A0" + WideFromUtf8(page.page) + L"\u00A0\u00BB est refus\u00E9e : " +
+        for (const std::string& problem : w.model.Problems(index)) reasons += (reasons.empty() ? "" : " ; ") + problem;
+        ShowError(w.window, L"La page \u00AB\u00A0" + WideFromUtf8(page) + L"\u00A0\u00BB est refus\u00E9e : " +
                                 WideFromUtf8(reasons) + L"\nElle ne peut pas \u00EAtre modifi\u00E9e ici.");
         return;
     }
     PageForm form = w.model.Form(index);
-    if (!EditPageInForm(w.window, page.page, form)) return;
+    if (!EditPageInForm(w.window, page, form)) return;
     const KeptSelection kept = KeepSelection(w);
-    ShowActivity(w, w.model.Edit(index, form) ? L"Page modifi\u00E9e : " + WideFromUtf8(page.page)
+    ShowActivity(w, w.model.Edit(index, form) ? L"Page modifi\u00E9e : " + WideFromUtf8(page)
                                               : L"Aucune valeur de la page n'a chang\u00E9.");
     w.model.KeepShown({index});
     RefreshList(w, kept);

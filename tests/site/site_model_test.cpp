@@ -53,7 +53,7 @@ std::vector<SitePage> EightPages() {
 // The pages a view shows, by name.
 std::vector<std::string> Names(const SiteModel& model, const std::vector<std::size_t>& indexes) {
     std::vector<std::string> names;
-    for (const std::size_t index : indexes) names.push_back(model.Page(index).page);
+    for (const std::size_t index : indexes) names.emplace_back(model.PageName(index));
     return names;
 }
 
@@ -205,7 +205,7 @@ TEST(SiteModelEdits, EditFillAndUndoStepByStep) {
     ASSERT_TRUE(model.Edit(index, form));
     EXPECT_FALSE(model.Edit(index, form));  // the same values again: no step
     EXPECT_EQ(model.State(index), PageState::Edited);
-    EXPECT_EQ(model.Page(index).form.title, "Accueil");  // what was read stays
+    EXPECT_EQ(model.ReadForm(index).title, "Accueil");  // what was read stays
     EXPECT_EQ(model.CellText(index, Column("titre")), "Accueil de L\xC3\xA9" "a");
 
     PageForm values;
@@ -237,7 +237,7 @@ TEST(SiteModelEdits, AnEditBackToTheValuesReadUnmarksThePage) {
     PageForm form = model.Form(page10);
     form.keywords = "recettes, cuisine";
     ASSERT_TRUE(model.Edit(page10, form));
-    ASSERT_TRUE(model.Edit(page10, model.Page(page10).form));
+    ASSERT_TRUE(model.Edit(page10, model.ReadForm(page10)));
     EXPECT_EQ(model.State(page10), PageState::NoBlock);
     EXPECT_TRUE(model.Edits().empty());
     ASSERT_TRUE(model.Undo());  // still one step each
@@ -446,7 +446,7 @@ protected:
     PageForm Complete(std::size_t index, const std::string& title) const {
         PageForm form = model_.Form(index);
         form.title = title;
-        form.url = "http://www.a.fr/" + model_.Page(index).page;
+        form.url = "http://www.a.fr/" + std::string(model_.PageName(index));
         form.description = "Description de " + title;
         form.keywords = "mots";
         return form;
@@ -572,7 +572,7 @@ TEST_F(SiteModelFiles, WritingChangesThePagesAndAppliedLeavesNoEdit) {
     EXPECT_EQ(written.outcome.written, 3u);
     Pages writtenPages;
     for (const SitePage& page : written.written) writtenPages.push_back(page.page);
-    for (const std::size_t index : written.writtenAsEdited) writtenPages.push_back(model_.Page(index).page);
+    for (const std::size_t index : written.writtenAsEdited) writtenPages.emplace_back(model_.PageName(index));
     std::sort(writtenPages.begin(), writtenPages.end());
     EXPECT_EQ(writtenPages, (Pages{"a/deux.htm", "a/un.htm", "index.html"}));
     EXPECT_EQ(written.writtenAsEdited.size(), 3u);  // their blocks hold exactly their edits
@@ -675,7 +675,7 @@ TEST_F(SiteModelFiles, APageChangedOnDiskKeepsItsChangesAndTheSameFieldChangedTw
     EXPECT_TRUE(plan.pages[2].keptFromDisk.empty());
 
     // Without the conflicting page, the others are written with both changes.
-    model_.Edit(deux, model_.Page(deux).form);
+    model_.Edit(deux, model_.ReadForm(deux));
     EditsPlan second = Plan();
     ASSERT_TRUE(second.MayWrite());
     ASSERT_TRUE(WriteEdits(site_, model_, second).failures.empty());
