@@ -284,7 +284,9 @@ void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, c
         const std::string& field = fields[i];
         // A spreadsheet shows such a cell as text, never runs it (a page's title "=HYPERLINK(...)").
         const std::string_view formulaQuote = TakesFormulaQuote(field) ? "'" : "";
-        if (field.find_first_of(";,\"\r\n") == std::string::npos && field.find(separator) == std::string::npos) {
+        if (std::none_of(field.begin(), field.end(), [separator](char c) {
+                return c == ';' || c == ',' || c == '"' || c == '\r' || c == '\n' || c == separator;
+            })) {
             out += formulaQuote;
             out += field;
             continue;

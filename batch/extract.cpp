@@ -1,5 +1,6 @@
 #include "extract.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "char_refs.h"
@@ -20,6 +21,10 @@ std::size_t IndexOf(const BlockTag* tag) { return static_cast<std::size_t>(tag -
 }  // namespace
 
 std::string DecodeHtmlValue(std::string_view raw, Encoding encoding, bool inAttributeValue) {
+    // Most values hold no line end, NUL or reference: only their encoding is read.
+    if (std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\r' || c == '\0' || c == '&'; })) {
+        return DecodeToUtf8(raw, encoding);
+    }
     const std::string utf8 = DecodeToUtf8(raw, encoding);
     std::string normalised;
     normalised.reserve(utf8.size());
@@ -84,6 +89,13 @@ namespace {
 
 // Control characters (C0 but tab, DEL, C1) made spaces, as a row holds none; true when there was one.
 bool SpaceControls(std::string& text) {
+    // Most texts hold none of the bytes that change below (nor a tab, which stays).
+    if (std::none_of(text.begin(), text.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xEF;
+        })) {
+        return false;
+    }
     bool found = false;
     std::string out;
     out.reserve(text.size());

@@ -57,7 +57,7 @@ std::uint32_t UnitsOf(char32_t codePoint) {
 
 // The character at text[at]: its length in bytes (1 for a byte that is not UTF-8) and its advance.
 std::size_t NextCharacter(std::string_view text, std::size_t at, std::uint32_t& units) {
-    const std::size_t length = Utf8CharacterLength(text, at);
+    const std::size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : Utf8CharacterLength(text, at);
     if (length == 0) {
         units = kGlyphUnitsPerEm;
         return 1;
