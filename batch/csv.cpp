@@ -284,18 +284,23 @@ void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, c
         const std::string& field = fields[i];
         // A spreadsheet shows such a cell as text, never runs it (a page's title "=HYPERLINK(...)").
         const std::string_view formulaQuote = TakesFormulaQuote(field) ? "'" : "";
-        if (std::none_of(field.begin(), field.end(), [separator](char c) {
-                return c == ';' || c == ',' || c == '"' || c == '\r' || c == '\n' || c == separator;
-            })) {
+        // Each character looked for on its own: a search for one byte goes many bytes at a time.
+        const char quoted[] = {';', ',', '"', '\r', '\n', separator};
+        if (std::none_of(std::begin(quoted), std::end(quoted),
+                         [&field](char c) { return field.find(c) != std::string::npos; })) {
             out += formulaQuote;
             out += field;
             continue;
         }
         out += '"';
         out += formulaQuote;
-        for (const char c : field) {
-            if (c == '"') out += '"';
-            out += c;
+        // Each quote written twice.
+        for (std::size_t at = 0;;) {
+            const std::size_t quote = field.find('"', at);
+            out.append(field, at, quote == std::string::npos ? std::string::npos : quote + 1 - at);
+            if (quote == std::string::npos) break;
+            out += '"';
+            at = quote + 1;
         }
         out += '"';
     }

@@ -14,6 +14,12 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// to = the text in lower case (ASCII), in the room to already has.
+void AssignLower(std::string& to, std::string_view text) {
+    to.assign(text.data(), text.size());
+    for (char& c : to) c = Lower(c);
+}
+
 // How the tokenizer reads the text after a start tag.
 enum class TextMode { Data, RcData, RawText, ScriptData, PlainText };
 
@@ -219,7 +225,9 @@ private:
         HtmlTag& tag = token.tag;
         tag.range.begin = at_;
         const std::size_t n = s_.size();
-        while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') tag.name += Lower(s_[i++]);
+        const std::size_t nameStart = i;
+        while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') ++i;
+        AssignLower(tag.name, s_.substr(nameStart, i - nameStart));
         for (;;) {
             const std::size_t separators = i;
             while (i < n && (IsSpace(s_[i]) || s_[i] == '/')) ++i;
@@ -229,8 +237,10 @@ private:
                 break;
             }
             // An attribute name; a leading '=' belongs to it.
-            std::string name(1, Lower(s_[i++]));
-            while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>' && s_[i] != '=') name += Lower(s_[i++]);
+            const std::size_t nameStart = i++;
+            while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>' && s_[i] != '=') ++i;
+            std::string name;
+            AssignLower(name, s_.substr(nameStart, i - nameStart));
             while (i < n && IsSpace(s_[i])) ++i;
             std::string_view value;
             if (i < n && s_[i] == '=') {
@@ -330,6 +340,9 @@ std::optional<std::string_view> HtmlTag::Attribute(std::string_view wanted) cons
 
 PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
     PageScan scan;
+    // Room for a block's metas at once.
+    scan.metas.reserve(16);
+    scan.headElements.reserve(16);
     scan.hasBom = page.substr(0, kUtf8Bom.size()) == kUtf8Bom;
     Tokenizer tokenizer(page, scan.hasBom ? kUtf8Bom.size() : 0);
     // Where the parser stands: before the head, in it, between </head> and the
@@ -382,7 +395,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
         }
         const bool headElement = IsOneOf(name, {"meta", "title", "link", "base", "basefont", "bgsound", "noframes",
                                                 "style", "script", "noscript", "template"});
-        if (token.kind == Token::Comment && !scan.doctype && AsciiLower(bytes.substr(0, 9)) == "<!doctype") {
+        if (token.kind == Token::Comment && !scan.doctype && EqualsIgnoringAsciiCase(bytes.substr(0, 9), "<!doctype")) {
             scan.doctype = token.range;
         }
         if (place == Place::BeforeHead) {

@@ -178,7 +178,11 @@ bool HoldsMultibyteUtf8(std::string_view bytes) {
             at += 7;
             continue;
         }
-        if (static_cast<unsigned char>(bytes[at]) >= 0xC2 && DecodeOne(bytes, at, codePoint) > 1) return true;
+        // A character of two bytes or more goes on with a continuation byte (10xxxxxx).
+        if (static_cast<unsigned char>(bytes[at]) >= 0xC2 && at + 1 < bytes.size() &&
+            (static_cast<unsigned char>(bytes[at + 1]) & 0xC0) == 0x80 && DecodeOne(bytes, at, codePoint) > 1) {
+            return true;
+        }
     }
     return false;
 }
