@@ -146,8 +146,9 @@ namespace {
 std::vector<std::size_t> NaturalOrder(const std::vector<AuditEntry>& entries) {
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&entries](std::size_t a, std::size_t b) { return NaturalLess(entries[a].page, entries[b].page); });
+    const auto less = [&entries](std::size_t a, std::size_t b) { return NaturalLess(entries[a].page, entries[b].page); };
+    // A site's pages often come in that order already, their numbers written with zeros before them.
+    if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
     return order;
 }
 

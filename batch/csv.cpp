@@ -136,6 +136,11 @@ bool LooksLikeUtf16(std::string_view bytes) {
 
 // Why an 8-bit table cannot be decoded, or empty; sets format.encoding when it can.
 std::string CheckEightBitEncoding(std::string_view bytes, bool utf8Bom, csv_detail::Format& format) {
+    // Most tables: UTF-8 throughout, with no NUL byte, which needs no look line by line.
+    if (bytes.find('\0') == std::string_view::npos && IsValidUtf8(bytes)) {
+        format.encoding = TableEncoding::Utf8;
+        return "";
+    }
     const LineEncodings seen = ScanLines(bytes);
     if (seen.firstNul != 0) {
         if (!utf8Bom && LooksLikeUtf16(bytes)) return "tableau illisible : il semble en UTF-16 sans BOM ; " + std::string(kEncodingsRead);
@@ -225,7 +230,8 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
                     return false;
                 }
                 const std::string_view piece = text.substr(at, quote - at);
-                for (std::size_t i = 0; i < piece.size(); ++i) {
+                const bool lineEnds = piece.find('\n') != std::string_view::npos || piece.find('\r') != std::string_view::npos;
+                for (std::size_t i = 0; lineEnds && i < piece.size(); ++i) {
                     if (piece[i] == '\n' || (piece[i] == '\r' && (i + 1 >= piece.size() || piece[i + 1] != '\n')))
                         ++line;
                 }
@@ -284,16 +290,23 @@ void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, c
         const std::string& field = fields[i];
         // A spreadsheet shows such a cell as text, never runs it (a page's title "=HYPERLINK(...)").
         const std::string_view formulaQuote = TakesFormulaQuote(field) ? "'" : "";
-        if (field.find_first_of(";,\"\r\n") == std::string::npos && field.find(separator) == std::string::npos) {
+        // Each character looked for on its own: a search for one byte goes many bytes at a time.
+        const char quoted[] = {';', ',', '"', '\r', '\n', separator};
+        if (std::none_of(std::begin(quoted), std::end(quoted),
+                         [&field](char c) { return field.find(c) != std::string::npos; })) {
             out += formulaQuote;
             out += field;
             continue;
         }
         out += '"';
         out += formulaQuote;
-        for (const char c : field) {
-            if (c == '"') out += '"';
-            out += c;
+        // Each quote written twice.
+        for (std::size_t at = 0;;) {
+            const std::size_t quote = field.find('"', at);
+            out.append(field, at, quote == std::string::npos ? std::string::npos : quote + 1 - at);
+            if (quote == std::string::npos) break;
+            out += '"';
+            at = quote + 1;
         }
         out += '"';
     }

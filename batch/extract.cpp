@@ -1,5 +1,6 @@
 #include "extract.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "char_refs.h"
@@ -20,6 +21,11 @@ std::size_t IndexOf(const BlockTag* tag) { return static_cast<std::size_t>(tag -
 }  // namespace
 
 std::string DecodeHtmlValue(std::string_view raw, Encoding encoding, bool inAttributeValue) {
+    // Most values hold no line end, NUL or reference: only their encoding is read.
+    if (raw.find('\r') == std::string_view::npos && raw.find('\0') == std::string_view::npos &&
+        raw.find('&') == std::string_view::npos) {
+        return DecodeToUtf8(raw, encoding);
+    }
     const std::string utf8 = DecodeToUtf8(raw, encoding);
     std::string normalised;
     normalised.reserve(utf8.size());
@@ -82,30 +88,35 @@ std::optional<RobotsChoice> RobotsChoiceOf(std::string_view value) {
 
 namespace {
 
-// Control characters (C0 but tab, DEL, C1) made spaces, as a row holds none; true when there was one.
+// How many bytes at text[at] SpaceControls makes one space: a line break, a control character (C0 but tab,
+// DEL, C1) or U+FFFD (a NUL, as the parser reads it); 0 for any other character.
+std::size_t ControlLength(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x20 && c != 0x7F && c != 0xC2 && c != 0xEF) return 0;  // at once for nearly every byte
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return 1;
+    if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0) return 2;
+    return c == 0xEF && text.substr(at, 3) == "\xEF\xBF\xBD" ? 3 : 0;
+}
+
+// Line breaks and control characters made spaces, as a row holds none; true when there was a control character.
 bool SpaceControls(std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size() && ControlLength(text, at) == 0) ++at;
+    if (at == text.size()) return false;  // most texts: nothing to change
+    // Rewritten in place: a space is never longer than what it replaces.
     bool found = false;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        const bool c1 = c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0;
-        if (c == '\n' || c == '\r') {
-            out += ' ';
-        } else if ((c < 0x20 && c != '\t') || c == 0x7F || c1) {
-            out += ' ';
-            found = true;
-            if (c1) ++at;
-        } else if (c == 0xEF && text.compare(at, 3, "\xEF\xBF\xBD") == 0) {
-            // A NUL, as the parser reads it.
-            out += ' ';
-            found = true;
-            at += 2;
-        } else {
-            out += text[at];
+    std::size_t kept = at;
+    while (at < text.size()) {
+        const std::size_t length = ControlLength(text, at);
+        if (length == 0) {
+            text[kept++] = text[at++];
+            continue;
         }
+        found = found || (text[at] != '\n' && text[at] != '\r');
+        text[kept++] = ' ';
+        at += length;
     }
-    text = std::move(out);
+    text.resize(kept);
     return found;
 }
 

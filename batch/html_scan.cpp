@@ -14,6 +14,12 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// to = the text in lower case (ASCII), in the room to already has.
+void AssignLower(std::string& to, std::string_view text) {
+    to.assign(text.data(), text.size());
+    for (char& c : to) c = Lower(c);
+}
+
 // How the tokenizer reads the text after a start tag.
 enum class TextMode { Data, RcData, RawText, ScriptData, PlainText };
 
@@ -38,10 +44,16 @@ class Tokenizer {
 public:
     explicit Tokenizer(std::string_view page, std::size_t start) : s_(page), at_(start) {}
 
-    // The next token; after a start tag, the caller says how to read what follows.
-    Token Next() {
-        Token token;
-        token.range.begin = at_;
+    // The next token, valid until the one after; after a start tag, the caller says how to read what follows.
+    const Token& Next() {
+        // One token, its room kept from tag to tag.
+        Token& token = token_;
+        token.kind = Token::EndOfFile;
+        token.range = ByteRange{at_, 0};
+        token.tag.range = ByteRange{};
+        token.tag.name.clear();
+        token.tag.attributes.clear();
+        token.tag.selfClosing = false;
         if (at_ >= s_.size()) return token;
         if (mode_ != TextMode::Data) return RawText(token);
         if (s_[at_] != '<') {
@@ -131,7 +143,7 @@ private:
     }
 
     // The text of a title, textarea, style, script... element, up to its end tag.
-    Token RawText(Token& token) {
+    Token& RawText(Token& token) {
         std::size_t end = s_.size();
         if (mode_ == TextMode::ScriptData) {
             end = ScriptEnd(at_);
@@ -159,7 +171,7 @@ private:
     }
 
     // What starts with '<' at at_: a tag, a comment, a doctype, or just the character.
-    Token Markup(Token& token) {
+    Token& Markup(Token& token) {
         const std::size_t i = at_;
         const char next = i + 1 < s_.size() ? s_[i + 1] : '\0';
         if (next == '!') {
@@ -213,7 +225,9 @@ private:
         HtmlTag& tag = token.tag;
         tag.range.begin = at_;
         const std::size_t n = s_.size();
-        while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') tag.name += Lower(s_[i++]);
+        const std::size_t nameStart = i;
+        while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>') ++i;
+        AssignLower(tag.name, s_.substr(nameStart, i - nameStart));
         for (;;) {
             const std::size_t separators = i;
             while (i < n && (IsSpace(s_[i]) || s_[i] == '/')) ++i;
@@ -223,8 +237,10 @@ private:
                 break;
             }
             // An attribute name; a leading '=' belongs to it.
-            std::string name(1, Lower(s_[i++]));
-            while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>' && s_[i] != '=') name += Lower(s_[i++]);
+            const std::size_t nameStart = i++;
+            while (i < n && !IsSpace(s_[i]) && s_[i] != '/' && s_[i] != '>' && s_[i] != '=') ++i;
+            std::string name;
+            AssignLower(name, s_.substr(nameStart, i - nameStart));
             while (i < n && IsSpace(s_[i])) ++i;
             std::string_view value;
             if (i < n && s_[i] == '=') {
@@ -262,6 +278,7 @@ private:
 
     std::string_view s_;
     std::size_t at_;
+    Token token_;
     TextMode mode_ = TextMode::Data;
     std::string rawEndTag_;
 };
@@ -323,6 +340,9 @@ std::optional<std::string_view> HtmlTag::Attribute(std::string_view wanted) cons
 
 PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
     PageScan scan;
+    // Room for a block's metas at once.
+    scan.metas.reserve(16);
+    scan.headElements.reserve(16);
     scan.hasBom = page.substr(0, kUtf8Bom.size()) == kUtf8Bom;
     Tokenizer tokenizer(page, scan.hasBom ? kUtf8Bom.size() : 0);
     // Where the parser stands: before the head, in it, between </head> and the
@@ -333,7 +353,8 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
     bool emptyTitle = false;      // the start tag just read is an XHTML <title/>
     bool titleFollows = false;
     int templateDepth = 0;        // what a template in the head holds stays out of the head
-    std::optional<std::size_t> elementStart;  // the head element whose end tag is awaited, with its name
+    constexpr std::size_t kNoElement = std::string_view::npos;
+    std::size_t elementStart = kNoElement;  // the head element whose end tag is awaited, with its name
     std::string elementName;
     // The body starts at this token, or at its first byte that is not white space.
     const auto bodyStartsAt = [&](const Token& token, std::string_view bytes) {
@@ -343,7 +364,7 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
         place = Place::InBody;
     };
     while (place != Place::InBody) {
-        const Token token = tokenizer.Next();
+        const Token& token = tokenizer.Next();
         if (token.kind == Token::EndOfFile) {
             // A tag cut short by the end of the page is no tag: the page ends where it starts.
             if (place != Place::AfterHeadTag) scan.headCloser = ByteRange{token.range.begin, token.range.begin};
@@ -368,13 +389,13 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
         if (templateDepth > 0) {
             if (token.kind == Token::StartTag && name == "template") ++templateDepth;
             if (token.kind == Token::EndTag && name == "template" && --templateDepth == 0 && place == Place::InHead) {
-                scan.headElements.push_back({*elementStart, token.range.end});
+                scan.headElements.push_back({elementStart, token.range.end});
             }
             continue;
         }
         const bool headElement = IsOneOf(name, {"meta", "title", "link", "base", "basefont", "bgsound", "noframes",
                                                 "style", "script", "noscript", "template"});
-        if (token.kind == Token::Comment && !scan.doctype && AsciiLower(bytes.substr(0, 9)) == "<!doctype") {
+        if (token.kind == Token::Comment && !scan.doctype && EqualsIgnoringAsciiCase(bytes.substr(0, 9), "<!doctype")) {
             scan.doctype = token.range;
         }
         if (place == Place::BeforeHead) {
@@ -453,8 +474,10 @@ PageScan ScanPage(std::string_view page, bool selfClosedTitleIsEmpty) {
                 bodyStartsAt(token, bytes);
             } else if (inHead) {
                 // Any other end tag is ignored by the parser, except the one closing the awaited element.
-                if (elementStart && name == elementName) scan.headElements.push_back({*elementStart, token.range.end});
-                elementStart.reset();
+                if (elementStart != kNoElement && name == elementName) {
+                    scan.headElements.push_back({elementStart, token.range.end});
+                }
+                elementStart = kNoElement;
                 scan.headOthers.push_back(token.range);
             }
             break;

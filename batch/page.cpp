@@ -41,16 +41,24 @@ bool HasUtf16Bom(std::string_view page) {
     return page.substr(0, 2) == "\xFF\xFE" || page.substr(0, 2) == "\xFE\xFF";
 }
 
+// Where the first CR or LF of the page between from and end stands, or npos.
+std::size_t FirstLineBreak(std::string_view page, std::size_t from, std::size_t end) {
+    for (std::size_t at = from; at < std::min(end, page.size()); ++at) {
+        if (page[at] == '\r' || page[at] == '\n') return at;
+    }
+    return std::string_view::npos;
+}
+
 // The page's first line end outside the skipped ranges (in order), "\n" when there is none.
 std::string_view FirstLineEnd(std::string_view page, const std::vector<ByteRange>& skipped) {
     std::size_t from = 0;
     std::size_t at = std::string_view::npos;
     for (const ByteRange& range : skipped) {
-        if (range.begin > from) at = page.substr(0, range.begin).find_first_of("\r\n", from);
+        if (range.begin > from) at = FirstLineBreak(page, from, range.begin);
         if (at != std::string_view::npos) break;
         from = std::max(from, range.end);
     }
-    if (at == std::string_view::npos) at = page.find_first_of("\r\n", from);
+    if (at == std::string_view::npos) at = FirstLineBreak(page, from, page.size());
     if (at == std::string_view::npos) return "\n";
     if (page[at] == '\n') return "\n";
     return page.substr(at + 1, 1) == "\n" ? "\r\n" : "\r";
@@ -150,10 +158,9 @@ bool NamesLatin1(std::string_view label) {
 
 PageFacts ExaminePage(std::string_view page) {
     PageFacts facts;
-    facts.lineEnd = FirstLineEnd(page, {});
-
     // Its bytes would read as nothing the scan knows, NUL bytes among them.
     if (HasUtf16Bom(page)) {
+        facts.lineEnd = FirstLineEnd(page, {});
         facts.problems.emplace_back("page en UTF-16 : encodage non pris en charge (enregistrez-la en UTF-8)");
         return facts;
     }
@@ -283,7 +290,9 @@ PageFacts ExaminePage(std::string_view page) {
         std::vector<ByteRange> read;
         if (facts.block) read.push_back(*facts.block);
         if (scan.titleText) read.push_back(*scan.titleText);
-        for (const HtmlTag& meta : scan.metas) read.push_back(meta.range);
+        for (const HtmlTag& meta : scan.metas) {
+            if (!facts.InBlock(meta.range)) read.push_back(meta.range);  // else read with the block
+        }
         for (const ByteRange& range : read) {
             const std::optional<std::size_t> bad = FirstInvalidUtf8(page.substr(range.begin, range.end - range.begin));
             if (!bad) continue;
@@ -330,8 +339,10 @@ bool IsContentTypeWithoutCharset(const HtmlTag& meta) {
 }
 
 const BlockTag* BlockTagOf(const HtmlTag& meta) {
+    const std::optional<std::string_view> name = meta.Attribute("name");
+    const std::optional<std::string_view> httpEquiv = meta.Attribute("http-equiv");
     for (const BlockTag& tag : kBlockTags) {
-        const std::optional<std::string_view> value = meta.Attribute(tag.attribute);
+        const std::optional<std::string_view> value = tag.attribute == "name" ? name : httpEquiv;
         if (!value) continue;
         const std::string_view trimmed = TrimAsciiSpace(*value);
         if (EqualsIgnoringAsciiCase(trimmed, tag.value)) return &tag;

@@ -47,23 +47,15 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& codePoint
     return length;
 }
 
+// Whether the eight bytes at text[at] are there and all ASCII: runs of ASCII, the common case, go eight bytes at a time.
+bool EightAscii(std::string_view text, std::size_t at) {
+    std::uint64_t eight = 0;
+    return at + 8 <= text.size() && (std::memcpy(&eight, text.data() + at, 8), (eight & 0x8080808080808080u) == 0);
+}
+
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
-    char32_t codePoint = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        // Runs of ASCII, the common case, eight bytes at a time.
-        std::uint64_t eight = 0;
-        if (at + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + at, 8), (eight & 0x8080808080808080u) == 0)) {
-            at += 8;
-            continue;
-        }
-        const std::size_t length = DecodeOne(bytes, at, codePoint);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
+bool IsValidUtf8(std::string_view bytes) { return !FirstInvalidUtf8(bytes); }
 
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
     char32_t codePoint = 0;
@@ -91,15 +83,14 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string Windows1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char b : bytes) {
-        const auto byte = static_cast<unsigned char>(b);
-        if (byte < 0x80) {
-            out += b;
-        } else if (byte < 0xA0) {
-            AppendUtf8(out, kHighControls[byte - 0x80]);
-        } else {
-            AppendUtf8(out, byte);
-        }
+    for (std::size_t at = 0; at < bytes.size();) {
+        // Runs of ASCII go whole.
+        const std::size_t start = at;
+        while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+        out.append(bytes.substr(start, at - start));
+        if (at == bytes.size()) break;
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        AppendUtf8(out, byte < 0xA0 ? char32_t{kHighControls[byte - 0x80]} : char32_t{byte});
     }
     return out;
 }
@@ -169,6 +160,10 @@ std::string Utf8ToWindows1252WithReferences(std::string_view utf8, bool latin1On
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
     char32_t codePoint = 0;
     for (std::size_t at = 0; at < bytes.size();) {
+        if (EightAscii(bytes, at)) {
+            at += 8;
+            continue;
+        }
         const std::size_t length = DecodeOne(bytes, at, codePoint);
         if (length == 0) return at;
         at += length;
@@ -179,7 +174,15 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
 bool HoldsMultibyteUtf8(std::string_view bytes) {
     char32_t codePoint = 0;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (static_cast<unsigned char>(bytes[at]) >= 0xC2 && DecodeOne(bytes, at, codePoint) > 1) return true;
+        if (EightAscii(bytes, at)) {
+            at += 7;
+            continue;
+        }
+        // A character of two bytes or more goes on with a continuation byte (10xxxxxx).
+        if (static_cast<unsigned char>(bytes[at]) >= 0xC2 && at + 1 < bytes.size() &&
+            (static_cast<unsigned char>(bytes[at + 1]) & 0xC0) == 0x80 && DecodeOne(bytes, at, codePoint) > 1) {
+            return true;
+        }
     }
     return false;
 }
@@ -212,6 +215,7 @@ std::string Guillemets(std::string_view text) { return "\xC2\xAB " + std::string
 
 std::string DecodeToUtf8(std::string_view bytes, Encoding encoding) {
     if (encoding == Encoding::Windows1252) return Windows1252ToUtf8(bytes);
+    if (IsValidUtf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {

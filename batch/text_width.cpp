@@ -57,7 +57,7 @@ std::uint32_t UnitsOf(char32_t codePoint) {
 
 // The character at text[at]: its length in bytes (1 for a byte that is not UTF-8) and its advance.
 std::size_t NextCharacter(std::string_view text, std::size_t at, std::uint32_t& units) {
-    const std::size_t length = Utf8CharacterLength(text, at);
+    const std::size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : Utf8CharacterLength(text, at);
     if (length == 0) {
         units = kGlyphUnitsPerEm;
         return 1;
@@ -90,6 +90,12 @@ bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f
 double TextWidthPixels(std::string_view utf8, double pixelSize) { return UnitsToPixels(TextUnits(utf8), pixelSize); }
 
 std::string ShownOnOneLine(std::string_view utf8) {
+    // Most texts are so already: words between single spaces.
+    bool plain = true;
+    for (std::size_t at = 0; at < utf8.size() && plain; ++at) {
+        if (IsHtmlSpace(utf8[at])) plain = utf8[at] == ' ' && at > 0 && at + 1 < utf8.size() && utf8[at + 1] != ' ';
+    }
+    if (plain) return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     bool space = false;
@@ -116,18 +122,19 @@ double DescriptionWidthPixels(std::string_view utf8) {
 long WholePixels(double pixels) { return static_cast<long>(std::ceil(pixels)); }
 
 std::string CutToWidth(std::string_view utf8, double pixelSize, double maxPixels) {
-    if (TextWidthPixels(utf8, pixelSize) <= maxPixels) return std::string(utf8);
+    // One pass: the whole width, and where the characters that fit with "…" end.
     const double room = maxPixels - TextWidthPixels(kEllipsis, pixelSize);
     std::uint64_t total = 0;
     std::uint32_t units = 0;
     std::size_t end = 0;
+    bool fits = true;
     for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t length = NextCharacter(utf8, at, units);
+        at += NextCharacter(utf8, at, units);
         total += units;
-        if (UnitsToPixels(total, pixelSize) > room) break;
-        at += length;
-        end = at;
+        fits = fits && UnitsToPixels(total, pixelSize) <= room;
+        if (fits) end = at;
     }
+    if (UnitsToPixels(total, pixelSize) <= maxPixels) return std::string(utf8);
     while (end > 0 && IsHtmlSpace(utf8[end - 1])) --end;
     return std::string(utf8.substr(0, end)) + std::string(kEllipsis);
 }

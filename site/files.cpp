@@ -282,6 +282,15 @@ bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& erro
     return ok;
 }
 
+bool ReadFileOfOwnName(const fs::path& path, std::string& bytes, FileInfo& info) {
+    sys::Handle handle = sys::kNoHandle;
+    SystemFailure failure;
+    if (!sys::OpenReadOwnName(path, handle, info, failure)) return false;
+    const bool ok = ReadAll(handle, info.size, bytes, failure);
+    sys::Close(handle);
+    return ok;
+}
+
 bool WriteTemporary(const fs::path& temporary, const fs::path& target, std::string_view bytes, bool flushNow,
                     std::string& error) {
     sys::Handle handle = sys::kNoHandle;

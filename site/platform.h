@@ -87,6 +87,12 @@ bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::
 // good (no wait on a FIFO). False with a French reason.
 bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& error);
 
+// The same, in one opening, for a file whose own name is no link (the folders
+// above it may be links), with what the system says of it. False when it
+// cannot (the name is a link, or no regular file, or the system cannot tell
+// cheaply, or anything fails): the caller takes the long way, which says why.
+bool ReadFileOfOwnName(const fs::path& path, std::string& bytes, FileInfo& info);
+
 // Creates the new file temporary (beside target, in its folder) holding
 // bytes, with target's permissions when it exists; flushed to disk now when flushNow.
 bool WriteTemporary(const fs::path& temporary, const fs::path& target, std::string_view bytes, bool flushNow,

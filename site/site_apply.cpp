@@ -17,16 +17,6 @@ struct FileIdentity {
     }
 };
 
-// Reads a placed page; false with the reason.
-bool ReadPage(const PagePlace& place, std::string& bytes, std::string& why) {
-    if (!ReadRegularFile(place.resolved, bytes, why)) return false;
-    if (place.info.readOnly) {
-        why = "page en lecture seule";
-        return false;
-    }
-    return true;
-}
-
 // A row of the table, copied for the pool: the table hands its rows for the time of a call only.
 struct RowToPlan {
     std::size_t index;  // among the good rows
@@ -59,8 +49,9 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
             planned.index = item.index;
             planned.shown = ShownPath(site, item.row.page);
             std::string bytes;
-            row.place = PlacePage(site, item.row.page, PlaceRule::MustExist, row.why);
-            if (row.place) ReadPage(*row.place, bytes, row.why);
+            if (PlaceAndRead(site, item.row.page, row.place, bytes, row.why) && row.place->info.readOnly) {
+                row.why = "page en lecture seule";
+            }
             if (row.why.empty() && rowOnPage) {
                 planned.values = rowOnPage(item.index, item.row, bytes, planned.result.problems);
                 planned.valuesRefused = !planned.values;

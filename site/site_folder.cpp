@@ -220,6 +220,19 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
     return place;
 }
 
+bool PlaceAndRead(const SiteFolder& site, const std::string& page, std::optional<PagePlace>& place, std::string& bytes,
+                  std::string& why) {
+    // Most pages in one opening: a name that is no link, in a folder of the site resolved already.
+    std::string ignored;
+    if (const std::optional<fs::path> folder = ResolvedFolder(site, FolderOfPage(page), ignored)) {
+        place.emplace(PagePlace{site.root / PathFromUtf8(page), {}, {}});
+        place->resolved = *folder / place->path.filename();
+        if (InsideSite(site, place->resolved) && ReadFileOfOwnName(place->resolved, bytes, place->info)) return true;
+    }
+    place = PlacePage(site, page, PlaceRule::MustExist, why);
+    return place && ReadRegularFile(place->resolved, bytes, why);
+}
+
 bool MatchesPattern(std::string_view pattern, std::string_view path, bool ignoreCase) {
     const auto folded = [ignoreCase](char c) {
         return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

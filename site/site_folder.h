@@ -63,6 +63,11 @@ enum class PlaceRule { MustExist, MayBeNew };
 // French reason, when it leaves the folder, loops, or is not a regular file.
 std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& page, PlaceRule rule, std::string& why);
 
+// A page that must exist placed (as PlacePage places it) and read whole;
+// false with a French reason when it was not read, place set when it was placed.
+bool PlaceAndRead(const SiteFolder& site, const std::string& page, std::optional<PagePlace>& place, std::string& bytes,
+                  std::string& why);
+
 // What a walk of the site found.
 struct SiteWalk {
     std::vector<std::string> pages;     // every .htm and .html file, relative, '/', in the walk's order

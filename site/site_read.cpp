@@ -28,9 +28,10 @@ void ReadSitePages(const SiteFolder& site, const SiteWalk& walk, const std::func
             read.shown = ShownPath(site, read.page);
             std::string why;
             std::string bytes;
-            const std::optional<PagePlace> place = PlacePage(site, read.page, PlaceRule::MustExist, why);
+            std::optional<PagePlace> place;
+            const bool readWhole = PlaceAndRead(site, read.page, place, bytes, why);
             if (place) examined.identity.emplace(place->info.volume, place->info.index);
-            if (place && ReadRegularFile(place->resolved, bytes, why)) {
+            if (readWhole) {
                 read.extracted = ExtractPage(bytes);
             } else {
                 read.extracted.problems.push_back(why);

@@ -63,6 +63,9 @@ bool List(const fs::path& folder, std::vector<FolderEntry>& entries, SystemFailu
 // Opens an existing file for reading without waiting (a FIFO would block);
 // info describes what was opened.
 bool OpenRead(const fs::path& path, Handle& handle, FileInfo& info, SystemFailure& failure);
+// The same, in one call, for a file whose own name is no link; a name that is
+// one fails (LinkLoop), and so does every name where only the final path tells.
+bool OpenReadOwnName(const fs::path& path, Handle& handle, FileInfo& info, SystemFailure& failure);
 bool Read(Handle handle, char* buffer, std::size_t size, std::size_t& count, SystemFailure& failure);
 // A new file, made by this call alone (fails when the name exists).
 bool CreateNew(const fs::path& path, Handle& handle, SystemFailure& failure);

@@ -64,6 +64,18 @@ void Describe(const struct stat& status, FileInfo& info) {
     info.readOnly = (status.st_mode & S_IWUSR) == 0;
 }
 
+// Whether a folder's entry tells by itself that it is a regular file or a
+// folder (no link): most file systems say so, sparing a look at each entry.
+bool ToldPlainKind(const dirent& entry, EntryKind& kind) {
+#ifdef DT_REG
+    if (entry.d_type == DT_REG) kind = EntryKind::File;
+    if (entry.d_type == DT_DIR) kind = EntryKind::Folder;
+    return entry.d_type == DT_REG || entry.d_type == DT_DIR;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 fs::path PathFromUtf8(std::string_view text) { return fs::path(std::string(text)); }
@@ -133,7 +145,9 @@ bool List(const fs::path& folder, std::vector<FolderEntry>& entries, SystemFailu
         item.name = std::string(name);
         struct stat own {};
         struct stat target {};
-        if (fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (ToldPlainKind(*entry, item.kind)) {
+            // no look at the entry itself
+        } else if (fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
             item.kind = EntryKind::Special;
         } else if (!S_ISLNK(own.st_mode)) {
             item.kind = S_ISDIR(own.st_mode) ? EntryKind::Folder : S_ISREG(own.st_mode) ? EntryKind::File : EntryKind::Special;
@@ -154,8 +168,10 @@ bool List(const fs::path& folder, std::vector<FolderEntry>& entries, SystemFailu
     return false;
 }
 
-bool OpenRead(const fs::path& path, Handle& handle, FileInfo& info, SystemFailure& failure) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+bool OpenReadWith(int flags, const fs::path& path, Handle& handle, FileInfo& info, SystemFailure& failure) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0) return Fail(failure);
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -166,6 +182,16 @@ bool OpenRead(const fs::path& path, Handle& handle, FileInfo& info, SystemFailur
     Describe(status, info);
     handle = fd;
     return true;
+}
+
+}  // namespace
+
+bool OpenRead(const fs::path& path, Handle& handle, FileInfo& info, SystemFailure& failure) {
+    return OpenReadWith(0, path, handle, info, failure);
+}
+
+bool OpenReadOwnName(const fs::path& path, Handle& handle, FileInfo& info, SystemFailure& failure) {
+    return OpenReadWith(O_NOFOLLOW, path, handle, info, failure);
 }
 
 bool Read(Handle handle, char* buffer, std::size_t size, std::size_t& count, SystemFailure& failure) {

@@ -309,6 +309,11 @@ bool OpenRead(const fs::path& path, Handle& handle, FileInfo& info, SystemFailur
     return true;
 }
 
+bool OpenReadOwnName(const fs::path&, Handle&, FileInfo&, SystemFailure& failure) {
+    failure = {SystemError::LinkLoop, 0};  // a link shows as a plain file under some systems
+    return false;
+}
+
 bool Read(Handle handle, char* buffer, std::size_t size, std::size_t& count, SystemFailure& failure) {
     DWORD got = 0;
     if (!ReadFile(Native(handle), buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr)) {

@@ -553,6 +553,32 @@ TEST(Text, Utf8Validity) {
     }
 }
 
+// The conversions pass over runs of ASCII whole, or eight bytes at a time: characters just before, across
+// and after such a run.
+TEST(Text, CharactersAroundRunsOfAscii) {
+    const struct {
+        std::string_view bytes;
+        bool multibyte;           // HoldsMultibyteUtf8
+        std::string_view utf8;    // DecodeToUtf8, as UTF-8
+        std::string_view latin;   // DecodeToUtf8, as Windows-1252
+    } cases[] = {
+        {"", false, "", ""},
+        {"abcdefgh", false, "abcdefgh", "abcdefgh"},
+        {"abcdefgh\xC3\xA9", true, "abcdefgh\xC3\xA9", "abcdefgh\xC3\x83\xC2\xA9"},
+        {"1234567\xC3\xA9z", true, "1234567\xC3\xA9z", "1234567\xC3\x83\xC2\xA9z"},
+        {"\xE9t\xE9 abcdefgh\x80", false, "\xEF\xBF\xBDt\xEF\xBF\xBD abcdefgh\xEF\xBF\xBD",
+         "\xC3\xA9t\xC3\xA9 abcdefgh\xE2\x82\xAC"},
+        {"abcdefgh\xE2\x82", false, "abcdefgh\xEF\xBF\xBD\xEF\xBF\xBD", "abcdefgh\xC3\xA2\xE2\x80\x9A"},
+        {"\x81\xFF" "abcdefghijklmnop\xC2\xA0", true, "\xEF\xBF\xBD\xEF\xBF\xBD" "abcdefghijklmnop\xC2\xA0",
+         "\xC2\x81\xC3\xBF" "abcdefghijklmnop\xC3\x82\xC2\xA0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HoldsMultibyteUtf8(c.bytes), c.multibyte) << c.bytes;
+        EXPECT_EQ(DecodeToUtf8(c.bytes, Encoding::Utf8), c.utf8) << c.bytes;
+        EXPECT_EQ(DecodeToUtf8(c.bytes, Encoding::Windows1252), c.latin) << c.bytes;
+    }
+}
+
 TEST(Text, NaturalLess) {
     const struct {
         std::string_view a;

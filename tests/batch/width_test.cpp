@@ -114,4 +114,17 @@ TEST(TextWidth, CutKeepsWholeCharactersOfAnyText) {
     }
 }
 
+// Runs of HTML spaces made one, none at the ends; a text already so comes back as it is.
+TEST(Width, ShownOnOneLine) {
+    const struct {
+        std::string_view text;
+        std::string_view shown;
+    } cases[] = {
+        {"", ""},           {" ", ""},          {"a", "a"},         {" a", "a"},
+        {"a ", "a"},        {"a  b", "a b"},    {"a\tb", "a b"},    {"a \r\n\fb", "a b"},
+        {"a b c", "a b c"}, {"\xC2\xA0" "a\xC2\xA0", "\xC2\xA0" "a\xC2\xA0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownOnOneLine(c.text), c.shown) << c.text;
+}
+
 }  // namespace

@@ -267,6 +267,36 @@ TEST_F(SiteTest, AWalkNamesEveryPageItCannotRead) {
 }
 #endif
 
+#ifndef _WIN32
+// A page whose own name is no link is read in one opening; any other takes the long way, which says what it
+// is: a link within the site is its page (seen once), one out of it, a folder, a FIFO (never waited on), a
+// missing or read-only page are refused as such.
+TEST_F(SiteTest, APageBehindALinkOrAnOddNameIsReadOrRefusedForWhatItIs) {
+    const fs::path outside = root_.string() + "-dehors.html";
+    Write("../" + outside.filename().string(), "<html><head><title>d</title></head></html>\n");
+    fs::create_symlink("../index.html", root_ / "a/lien.html");
+    fs::create_symlink(outside, root_ / "dehors.html");
+    fs::create_directory(root_ / "dossier.html");
+    ASSERT_EQ(mkfifo((root_ / "tube.html").c_str(), 0644), 0);
+    fs::permissions(root_ / "a/deux.htm", fs::perms::owner_read | fs::perms::group_read);
+    table_ = "page;titre;url;description;mots-cles\n";
+    const std::vector<std::string> pages = {"index.html", "a/lien.html", "dehors.html", "dossier.html",
+                                            "tube.html",  "absente.html", "a/deux.htm", "a/un.htm"};
+    for (const std::string& page : pages) table_ += page + ";T;http://www.a.fr;D;K\n";
+    std::vector<std::string> said;
+    const SitePlan plan = PlanSite(site_, Rows(), pages.size(), [&](const PagePlanned& planned) {
+        said.push_back(planned.row->page + (planned.result.problems.empty() ? "" : " : " + planned.result.problems[0]));
+    });
+    fs::remove(outside);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "index.html", "a/lien.html : m\xC3\xAAme fichier qu'une page plus haut (un lien)",
+                        "dehors.html : un lien m\xC3\xA8ne hors du dossier du site", "dossier.html : c'est un dossier",
+                        "tube.html : ce n'est pas un fichier ordinaire (tube, p\xC3\xA9riph\xC3\xA9rique...)",
+                        "absente.html : page introuvable", "a/deux.htm : page en lecture seule", "a/un.htm"}));
+    EXPECT_EQ(plan.writes.size(), 2u);
+}
+#endif
+
 TEST_F(SiteTest, ReadingGivesOneRowPerFileUnderItsFirstName) {
     fs::create_hard_link(root_ / "a/un.htm", root_ / "a/zz.htm");
     const SiteWalk walk = WalkSite(site_);
