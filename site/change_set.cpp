@@ -9,13 +9,11 @@ bool ChangeSet::Stage(const fs::path& target, const fs::path& temporary, std::st
     if (!WriteTemporary(temporary, target, bytes, false, error)) return false;
     // Pages come folder by folder: the last folder is nearly always the one.
     const fs::path::string_type folder = target.parent_path().native();
-    std::size_t at = folders_.size();
-    if (!folders_.empty() && folders_[lastFolder_] == folder) {
-        at = lastFolder_;
-    } else {
-        at = static_cast<std::size_t>(std::find(folders_.begin(), folders_.end(), folder) - folders_.begin());
-        if (at == folders_.size()) folders_.push_back(folder);
-    }
+    const bool sameAsLast = !folders_.empty() && folders_[lastFolder_] == folder;
+    const std::size_t at = sameAsLast ? lastFolder_
+                                      : static_cast<std::size_t>(std::find(folders_.begin(), folders_.end(), folder) -
+                                                                 folders_.begin());
+    if (at == folders_.size()) folders_.push_back(folder);
     lastFolder_ = at;
     Staged staged;
     staged.folder = static_cast<std::uint32_t>(at);
