@@ -8,6 +8,7 @@
 #include "page_table.h"
 #include "text_width.h"
 #include "site_edits.h"
+#include "form_fields.h"
 #include "site_model.h"
 #include "site_folder_test.h"
 
@@ -229,6 +230,26 @@ TEST(SiteModelEdits, EditFillAndUndoStepByStep) {
     EXPECT_EQ(model.State(index), PageState::UpToDate);
     EXPECT_FALSE(model.CanUndo());
     EXPECT_FALSE(model.Undo());
+}
+
+// A page's values and its edit are each kept packed in one string: every text reads back as it was given,
+// whichever texts around it changed, were emptied or stayed.
+TEST(SiteModelEdits, EachTextReadsBackAsEditedWhateverTheOthersDo) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    const PageForm read = model.ReadForm(index);
+    for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+        PageForm form = read;
+        form.*kFormTextFields[field].member = "neuf \xC3\xA9 " + std::to_string(field);
+        form.*kFormTextFields[(field + 1) % kFormTextFieldCount].member = "";
+        model.Edit(index, form);
+        EXPECT_TRUE(SameForm(model.Form(index), form)) << field;
+        for (const FormTextField& each : kFormTextFields) {
+            EXPECT_EQ(model.Text(index, each.member), form.*each.member) << field;
+        }
+    }
+    EXPECT_TRUE(SameForm(model.ReadForm(index), read));
+    EXPECT_EQ(model.PageName(index), "index.html");
 }
 
 TEST(SiteModelEdits, AnEditBackToTheValuesReadUnmarksThePage) {
