@@ -494,7 +494,7 @@ void SiteModel::Planned(const std::vector<std::pair<std::size_t, std::string>>& 
     Update();
 }
 
-std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages) {
+std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages, std::vector<std::string>* conflicts) {
     // Each edit with the values it changed, to lay on its page as read now.
     const std::vector<PageEdit> kept = Edits();
     const std::size_t sortColumn = sortColumn_;
@@ -508,8 +508,13 @@ std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages) {
             lost.push_back(edit.page);
             continue;
         }
-        PageForm form = EditOnPageNow(edit.read, edit.form, pages_[index].form, nullptr);
+        std::vector<std::string> onBothSides;
+        PageForm form = EditOnPageNow(edit.read, edit.form, pages_[index].form, &onBothSides);
         edits.emplace_back(index, std::move(form));
+        // Once read again, the page's value is the other program's: the plan could no longer see the conflict.
+        for (const std::string& conflict : onBothSides) {
+            if (conflicts != nullptr) conflicts->push_back(edit.page + " : " + conflict);
+        }
     }
     UndoStep step;
     for (const auto& [index, form] : edits) SetEdit(index, form, step);

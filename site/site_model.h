@@ -162,8 +162,9 @@ public:
                  const std::vector<std::size_t>& changedOnDisk);
     // A new reading of the site (Site > Relire): its pages replace every page, and each edit stays as what
     // the user changed, on top of the page as read now; the undo history is dropped. Returns the pages whose
-    // edits could not stay (gone from the site, or refused now), for the user to be told.
-    std::vector<std::string> Reload(std::vector<SitePage> pages);
+    // edits could not stay (gone from the site, or refused now), for the user to be told. A value another program
+    // changed too, differently, keeps the user's: conflicts, when given, gets "page : " and the plan's reason.
+    std::vector<std::string> Reload(std::vector<SitePage> pages, std::vector<std::string>* conflicts = nullptr);
 
     // Every edited page, in model order, with its values; the caller owns the copies.
     std::vector<PageEdit> Edits() const;

@@ -26,9 +26,10 @@ void ImportRecoveredEdits(ListWindow& w) {
 void TakeReading(ListWindow& w, std::unique_ptr<SiteReading> reading, bool again) {
     w.skipped = reading->skipped;
     std::vector<std::string> lost;
+    std::vector<std::string> onBothSides;
     if (again) {
         const KeptSelection kept = KeepSelection(w);
-        lost = w.model.Reload(std::move(reading->pages));
+        lost = w.model.Reload(std::move(reading->pages), &onBothSides);
         RefreshList(w, kept);
     } else {
         w.model.Load(std::move(reading->pages));
@@ -49,6 +50,13 @@ void TakeReading(ListWindow& w, std::unique_ptr<SiteReading> reading, bool again
                         L"Ces pages ne sont plus dans le site, ou sont refus\u00E9es maintenant : leurs modifications "
                         L"sont perdues.",
                         lost);
+    }
+    if (!onBothSides.empty()) {
+        ShowMessageList(w.window, L"Relire le site",
+                        L"Un autre programme a chang\u00E9 ces valeurs depuis la lecture, et vous aussi : vos valeurs "
+                        L"sont gard\u00E9es et remplaceront les siennes. Pour garder la sienne, remettez-la dans la "
+                        L"fiche de la page.",
+                        onBothSides);
     }
     if (!reading->stopped) ImportRecoveredEdits(w);
 }

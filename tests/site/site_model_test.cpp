@@ -353,6 +353,27 @@ TEST(SiteModelEdits, ReadingAgainKeepsWhatTheUserChangedOnThePagesAsReadNow) {
     EXPECT_FALSE(model.CanUndo());
 }
 
+// Another program changed the very value the user edited: reading again keeps the user's value, and says which
+// value of the disk it now stands in for, as the plan would have refused the page naming both.
+TEST(SiteModelEdits, ReadingAgainNamesAValueChangedOnBothSides) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    PageForm form = model.Form(index);
+    form.author = "Claire";
+    form.description = "La n\xC3\xB4tre";
+    ASSERT_TRUE(model.Edit(index, form));
+    std::vector<SitePage> again = EightPages();
+    again[0].form.description = "La leur";   // changed on both sides, differently
+    again[0].form.author = "Claire";         // changed on both sides, the same way: nothing to say
+    std::vector<std::string> conflicts;
+    EXPECT_TRUE(model.Reload(std::move(again), &conflicts).empty());
+    EXPECT_EQ(conflicts, (Pages{"index.html : description : \xC2\xAB La n\xC3\xB4tre \xC2\xBB ici, mais \xC2\xAB La "
+                                "leur \xC2\xBB sur le disque depuis la lecture"}));
+    const std::size_t reread = model.Find("index.html");
+    EXPECT_EQ(model.Form(reread).description, "La n\xC3\xB4tre");
+    EXPECT_EQ(model.State(reread), PageState::Edited);
+}
+
 TEST(SiteModelTables, ExportGivesExtrairesRowsWithTheEdits) {
     SiteModel model = EightPageModel();
     const std::size_t index = model.Find("index.html");
