@@ -136,7 +136,11 @@ std::string Quoted(const std::string& value) { return value.empty() ? std::strin
 
 PageForm EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
                        std::vector<std::string>* conflicts) {
-    const std::vector<std::string> readCells = RowCells(std::string(), read);
+    return EditOnPageNow(RowCells(std::string(), read), edited, now, conflicts);
+}
+
+PageForm EditOnPageNow(const std::vector<std::string>& readCells, const PageForm& edited, const PageForm& now,
+                       std::vector<std::string>* conflicts) {
     const std::vector<std::string> editedCells = RowCells(std::string(), edited);
     const std::vector<std::string> nowCells = RowCells(std::string(), now);
     const std::vector<std::string_view> columns = TableColumns();

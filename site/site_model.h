@@ -96,6 +96,9 @@ struct PageEdit {
 // changed, each differently, keeps the user's and is a conflict, one French reason each in conflicts when given.
 PageForm EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
                        std::vector<std::string>* conflicts);
+// The same with the values as read given as a table row's cells, in RowCells' order (the page first).
+PageForm EditOnPageNow(const std::vector<std::string>& readCells, const PageForm& edited, const PageForm& now,
+                       std::vector<std::string>* conflicts);
 
 // The table's columns whose values differ between two forms, in table order; the caller owns them.
 std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b);

@@ -24,6 +24,8 @@ fs::path RecoveryFolder() {
 // The table of the edits, and the file naming the site they belong to (UTF-8).
 fs::path RecoveryTable(const fs::path& folder) { return folder / L"reprise.csv"; }
 fs::path RecoverySite(const fs::path& folder) { return folder / L"reprise-site.txt"; }
+// The edited pages' values as read, so that the edits go on the pages as read at the next start.
+fs::path RecoveryReadValues(const fs::path& folder) { return folder / L"reprise-lu.csv"; }
 
 // Writes a whole file through a temporary that then takes its name; false with the reason.
 bool WriteFileWhole(const fs::path& path, std::string_view bytes, std::string& error) {
@@ -47,6 +49,7 @@ void KeepEditsAtSessionEnd(ListWindow& w) {
     const fs::path folder = RecoveryFolder();
     std::string error;
     if (folder.empty() || !CreateFolders(folder, error) ||
+        !WriteFileWhole(RecoveryReadValues(folder), ExportReadValues(w.model), error) ||
         !WriteFileWhole(RecoveryTable(folder), ExportTable(w.model, true), error) ||
         !WriteFileWhole(RecoverySite(folder), Utf8FromWide(w.siteFolder), error)) {
         // The session is ending: no box would be seen; a debugger is the one place left to say it.
@@ -78,8 +81,13 @@ void OfferRecoveredEdits(ListWindow& w) {
     w.recoverySite = siteFolder;
 }
 
+std::wstring RecoveredReadValues(const std::wstring& table) {
+    return RecoveryReadValues(fs::path(table).parent_path()).wstring();
+}
+
 void ForgetRecoveredEdits(const std::wstring& table) {
     const fs::path folder = fs::path(table).parent_path();
     DeleteFileW(RecoveryTable(folder).c_str());
     DeleteFileW(RecoverySite(folder).c_str());
+    DeleteFileW(RecoveryReadValues(folder).c_str());
 }

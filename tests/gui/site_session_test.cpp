@@ -34,6 +34,11 @@ TEST(SiteWindowSession, EndingTheSessionWithEditsAsksToWaitAndTheNextStartOffers
         window.app.WaitForExit();
     }
     EXPECT_EQ(FilesUnder(site), before);
+    // Meanwhile another editor changes a value the user left as it was: the edits come back on top of its change.
+    std::string un = ReadFileBytes(site + "a\\un.htm");
+    for (std::size_t at = 0; (at = un.find("Page un", at)) != std::string::npos; at += 7) un.insert(at + 7, ", revue");
+    WriteSiteFile(site, "a/un.htm", un);
+    const auto changed = FilesUnder(site);
 
     SiteWindow again;
     ASSERT_TRUE(again.Start(""));
@@ -45,7 +50,8 @@ TEST(SiteWindowSession, EndingTheSessionWithEditsAsksToWaitAndTheNextStartOffers
     ASSERT_TRUE(WaitFor([&] { return again.Status(0) == L"4 pages, 0 \u00E0 corriger, 2 modifi\u00E9es"; }, 20000))
         << again.Status(0);
     EXPECT_EQ(again.Cell(1, ColumnAt("etat")), L"modifi\u00E9e");
-    EXPECT_EQ(FilesUnder(site), before);
+    EXPECT_EQ(again.Cell(1, ColumnAt("description")), L"Page un, revue");
+    EXPECT_EQ(FilesUnder(site), changed);
 
     // Offered once: the next start offers nothing.
     PostMessageW(again.app.main, WM_CLOSE, 0, 0);

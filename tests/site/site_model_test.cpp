@@ -434,6 +434,35 @@ TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
     }
 }
 
+// The edits kept when a session ended come back at the next start on the pages as read then: a value another
+// program changed in between stays unless the user changed it too, which is named with both values.
+TEST(SiteModelTables, KeptEditsComeBackOnThePagesAsReadNow) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    PageForm form = model.Form(index);
+    form.title = "Accueil neuf";
+    form.keywords = "la n\xC3\xB4tre";
+    ASSERT_TRUE(model.Edit(index, form));
+    const std::string edits = ExportTable(model, true);
+    const std::string asRead = ExportReadValues(model);
+
+    std::vector<SitePage> later = EightPages();
+    later[0].form.description = "Chang\xC3\xA9" "e ailleurs";
+    later[0].form.keywords = "la leur";
+    SiteModel next;
+    next.Load(later);
+    const TableImport imported = ImportTable(next, edits, asRead);
+    EXPECT_TRUE(imported.fatal.empty()) << imported.fatal;
+    EXPECT_EQ(imported.rowsTaken, 1u);
+    const PageForm now = next.Form(next.Find("index.html"));
+    EXPECT_EQ(now.title, "Accueil neuf");
+    EXPECT_EQ(now.description, "Chang\xC3\xA9" "e ailleurs");
+    EXPECT_EQ(now.keywords, "la n\xC3\xB4tre");
+    EXPECT_EQ(imported.messages, (Pages{"ligne 2 : la page \xC2\xAB index.html \xC2\xBB : mots-cles : \xC2\xAB la "
+                                        "n\xC3\xB4tre \xC2\xBB ici, mais \xC2\xAB la leur \xC2\xBB sur le disque "
+                                        "depuis la lecture"}));
+}
+
 TEST(SiteModelTables, RowProblemsAreTheTablesChecks) {
     PageForm form;
     form.title = "T";
