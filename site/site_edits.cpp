@@ -1,8 +1,10 @@
 #include "site_edits.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "csv.h"
 #include "extract.h"
 #include "form_fields.h"
 #include "page_table.h"
@@ -204,6 +206,14 @@ std::string ExportTable(const SiteModel& model, bool editedOnly) {
     return table;
 }
 
+std::string ExportReadValues(const SiteModel& model) {
+    std::string table = TableStart();
+    for (std::size_t i = 0; i < model.PageCount(); ++i) {
+        if (model.State(i) == PageState::Edited) AppendTableRow(table, std::string(model.PageName(i)), model.ReadForm(i));
+    }
+    return table;
+}
+
 std::vector<AuditEntry> ReportEntries(const SiteModel& model) {
     std::vector<AuditEntry> entries;
     entries.reserve(model.PageCount());
@@ -218,8 +228,21 @@ std::vector<AuditEntry> ReportEntries(const SiteModel& model) {
     return entries;
 }
 
-TableImport ImportTable(SiteModel& model, std::string_view bytes) {
+TableImport ImportTable(SiteModel& model, std::string_view bytes, std::string_view asRead) {
     TableImport imported;
+    // The edited pages of one site, as ExportReadValues wrote them: cells, since the table's checks would refuse a
+    // page read without a title. Anything but that table (a hand's change to its columns) is not used.
+    std::unordered_map<std::string, std::vector<std::string>> readBefore;
+    const std::vector<std::string_view> columns = TableColumns();
+    const CsvTable readTable = ReadCsv(asRead);
+    if (readTable.error.empty() && !readTable.records.empty() &&
+        std::equal(columns.begin(), columns.end(), readTable.records[0].fields.begin(),
+                   readTable.records[0].fields.end())) {
+        for (std::size_t record = 1; record < readTable.records.size(); ++record) {
+            const std::vector<std::string>& cells = readTable.records[record].fields;
+            if (cells.size() == columns.size()) readBefore.emplace(cells[0], cells);
+        }
+    }
     // A table may turn out unusable on its last line: it is read through once for that before any row is taken.
     imported.fatal = ForEachPageRow(
         bytes, TableUse::Pages, [](const PageRow&) {}, [](const TableMessage&, bool) {});
@@ -247,7 +270,16 @@ TableImport ImportTable(SiteModel& model, std::string_view bytes) {
                         atLine(row.line, "la page " + Guillemets(row.page) + " est refus\xC3\xA9" "e : ligne ignor\xC3\xA9" "e"));
                 } else {
                     ++imported.rowsTaken;
-                    edit(index, row.form);
+                    const auto before = readBefore.find(row.page);
+                    if (before == readBefore.end()) {
+                        edit(index, row.form);
+                        return;
+                    }
+                    std::vector<std::string> conflicts;
+                    edit(index, EditOnPageNow(before->second, row.form, model.ReadForm(index), &conflicts));
+                    for (const std::string& conflict : conflicts) {
+                        imported.messages.push_back(atLine(row.line, "la page " + Guillemets(row.page) + " : " + conflict));
+                    }
                 }
             },
             [&](const TableMessage& message, bool error) {

@@ -87,6 +87,10 @@ EditsWritten WriteEdits(const SiteFolder& site, const SiteModel& model, EditsPla
 // edited pages only; the caller owns it.
 std::string ExportTable(const SiteModel& model, bool editedOnly = false);
 
+// The edited pages' values as read, in ExportTable's form: kept beside the edited pages' table, it lets that
+// table's rows be laid later on the pages as read then, as Site > Relire lays the edits. The caller owns it.
+std::string ExportReadValues(const SiteModel& model);
+
 // The audit's entry of each of the model's pages, edits included: the report is the list's, on paper.
 std::vector<AuditEntry> ReportEntries(const SiteModel& model);
 
@@ -98,7 +102,9 @@ struct TableImport {
 };
 
 // Reads a table as appliquer does and makes its rows edits of the model's pages, one undo step, row by row
-// (no row is held); a table that cannot be used changes nothing. The caller owns the result.
-TableImport ImportTable(SiteModel& model, std::string_view bytes);
+// (no row is held); a table that cannot be used changes nothing. With asRead (ExportReadValues when the table was
+// kept), a row of a page there changes only the values the user changed then, on the page as read now; a value
+// changed since on both sides keeps the table's, and is a message. The caller owns the result.
+TableImport ImportTable(SiteModel& model, std::string_view bytes, std::string_view asRead = {});
 
 #endif

@@ -130,7 +130,11 @@ std::string Quoted(const std::string& value) { return value.empty() ? std::strin
 
 PageForm EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
                        std::vector<std::string>* conflicts) {
-    const std::vector<std::string> readCells = RowCells(std::string(), read);
+    return EditOnPageNow(RowCells(std::string(), read), edited, now, conflicts);
+}
+
+PageForm EditOnPageNow(const std::vector<std::string>& readCells, const PageForm& edited, const PageForm& now,
+                       std::vector<std::string>* conflicts) {
     const std::vector<std::string> editedCells = RowCells(std::string(), edited);
     const std::vector<std::string> nowCells = RowCells(std::string(), now);
     const std::vector<std::string_view> columns = TableColumns();
@@ -532,7 +536,7 @@ void SiteModel::Planned(const std::vector<std::pair<std::size_t, std::string>>& 
     Update();
 }
 
-std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages) {
+std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages, std::vector<std::string>* conflicts) {
     // Each edit with the values it changed, to lay on its page as read now.
     const std::vector<PageEdit> kept = Edits();
     const std::size_t sortColumn = sortColumn_;
@@ -546,8 +550,13 @@ std::vector<std::string> SiteModel::Reload(std::vector<SitePage> pages) {
             lost.push_back(edit.page);
             continue;
         }
-        PageForm form = EditOnPageNow(edit.read, edit.form, ReadForm(index), nullptr);
+        std::vector<std::string> onBothSides;
+        PageForm form = EditOnPageNow(edit.read, edit.form, ReadForm(index), &onBothSides);
         edits.emplace_back(index, std::move(form));
+        // Once read again, the page's value is the other program's: the plan could no longer see the conflict.
+        for (const std::string& conflict : onBothSides) {
+            if (conflicts != nullptr) conflicts->push_back(edit.page + " : " + conflict);
+        }
     }
     UndoStep step;
     for (const auto& [index, form] : edits) SetEdit(index, form, step);

@@ -96,6 +96,9 @@ struct PageEdit {
 // changed, each differently, keeps the user's and is a conflict, one French reason each in conflicts when given.
 PageForm EditOnPageNow(const PageForm& read, const PageForm& edited, const PageForm& now,
                        std::vector<std::string>* conflicts);
+// The same with the values as read given as a table row's cells, in RowCells' order (the page first).
+PageForm EditOnPageNow(const std::vector<std::string>& readCells, const PageForm& edited, const PageForm& now,
+                       std::vector<std::string>* conflicts);
 
 // The table's columns whose values differ between two forms, in table order; the caller owns them.
 std::vector<std::string> ColumnsThatDiffer(const PageForm& a, const PageForm& b);
@@ -167,8 +170,9 @@ public:
                  const std::vector<std::size_t>& changedOnDisk);
     // A new reading of the site (Site > Relire): its pages replace every page, and each edit stays as what
     // the user changed, on top of the page as read now; the undo history is dropped. Returns the pages whose
-    // edits could not stay (gone from the site, or refused now), for the user to be told.
-    std::vector<std::string> Reload(std::vector<SitePage> pages);
+    // edits could not stay (gone from the site, or refused now), for the user to be told. A value another program
+    // changed too, differently, keeps the user's: conflicts, when given, gets "page : " and the plan's reason.
+    std::vector<std::string> Reload(std::vector<SitePage> pages, std::vector<std::string>* conflicts = nullptr);
 
     // Every edited page, in model order, with its values; the caller owns the copies.
     std::vector<PageEdit> Edits() const;

@@ -103,8 +103,17 @@ void SaveListWindowSettings(const ListWindow& w) {
     }
 }
 
-// Closing: a writing finishes first; other work stops; edits not applied are asked about.
+// Whether one of the window's boxes is open (it disables the window): the code that opened it is waiting for
+// its answer, with the window's state in hand (the confirmation, its plan), and nothing may change that state.
+bool BoxOpen(const ListWindow& w) { return !IsWindowEnabled(w.window); }
+
+// Closing: a box open is answered first; a writing finishes first; other work stops; edits not applied are asked
+// about.
 void AnswerClose(ListWindow& w) {
+    if (BoxOpen(w)) {
+        MessageBeep(MB_ICONWARNING);
+        return;
+    }
     if (!StopWorkBeforeLeaving(w)) return;
     if (SettleUnappliedEdits(w, AfterApply::Close, L"")) DestroyWindow(w.window);
 }
@@ -198,6 +207,7 @@ INT_PTR CALLBACK ListDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         HandleWorkDone(w, lParam);
         return TRUE;
     case WM_COMMAND:
+        if (BoxOpen(w)) return TRUE;  // only another program's: the user reaches no menu nor key of it now
         if ((LOWORD(wParam) == IDC_FILTER && HIWORD(wParam) == CBN_SELCHANGE) ||
             (LOWORD(wParam) == IDC_SEARCH && HIWORD(wParam) == EN_CHANGE)) {
             AnswerViewChange(w, LOWORD(wParam));

@@ -80,7 +80,8 @@ bool SettleUnappliedEdits(ListWindow& w, AfterApply then, const std::wstring& fo
 // Reads every page of the open site again; the edits stay as what the user changed.
 void ReadSiteAgain(ListWindow& w);
 // Imports a table's rows as one step of edits; rows left out are listed. False once the user is told why not.
-bool ImportTableFile(ListWindow& w, const std::wstring& path);
+// asRead: the file of the values its edits were made on (ExportReadValues), for edits kept at a session's end.
+bool ImportTableFile(ListWindow& w, const std::wstring& path, const std::wstring& asRead = L"");
 void ShowProgress(const ListWindow& w);
 // The worker's one message for a finished work: the window is idle again, and goes on with its result.
 void HandleWorkDone(ListWindow& w, LPARAM result);
@@ -94,6 +95,8 @@ bool MaySessionEnd(ListWindow& w);
 void KeepEditsAtSessionEnd(ListWindow& w);
 // At start: offers the edits kept when the last session ended; their site opens and they are imported once read.
 void OfferRecoveredEdits(ListWindow& w);
+// The edited pages' values as read beside a recovery table (missing when an earlier version kept it).
+std::wstring RecoveredReadValues(const std::wstring& table);
 // Removes a recovery table once its edits are imported.
 void ForgetRecoveredEdits(const std::wstring& table);
 

@@ -19,16 +19,17 @@ void ImportRecoveredEdits(ListWindow& w) {
     w.recoveryTable.clear();
     // The kept site could not be opened and the user opened another: the table stays for the next start.
     if (w.siteFolder != w.recoverySite) return;
-    if (ImportTableFile(w, table)) ForgetRecoveredEdits(table);
+    if (ImportTableFile(w, table, RecoveredReadValues(table))) ForgetRecoveredEdits(table);
 }
 
 // A reading finished: its pages replace the list's (a reading again keeps the edits); problems and notes are shown.
 void TakeReading(ListWindow& w, std::unique_ptr<SiteReading> reading, bool again) {
     w.skipped = reading->skipped;
     std::vector<std::string> lost;
+    std::vector<std::string> onBothSides;
     if (again) {
         const KeptSelection kept = KeepSelection(w);
-        lost = w.model.Reload(std::move(reading->pages));
+        lost = w.model.Reload(std::move(reading->pages), &onBothSides);
         RefreshList(w, kept);
     } else {
         w.model.Load(std::move(reading->pages));
@@ -49,6 +50,13 @@ void TakeReading(ListWindow& w, std::unique_ptr<SiteReading> reading, bool again
                         L"Ces pages ne sont plus dans le site, ou sont refus\u00E9es maintenant : leurs modifications "
                         L"sont perdues.",
                         lost);
+    }
+    if (!onBothSides.empty()) {
+        ShowMessageList(w.window, L"Relire le site",
+                        L"Un autre programme a chang\u00E9 ces valeurs depuis la lecture, et vous aussi : vos valeurs "
+                        L"sont gard\u00E9es et remplaceront les siennes. Pour garder la sienne, remettez-la dans la "
+                        L"fiche de la page.",
+                        onBothSides);
     }
     if (!reading->stopped) ImportRecoveredEdits(w);
 }
@@ -204,7 +212,7 @@ bool SettleUnappliedEdits(ListWindow& w, AfterApply then, const std::wstring& fo
     }
 }
 
-bool ImportTableFile(ListWindow& w, const std::wstring& path) {
+bool ImportTableFile(ListWindow& w, const std::wstring& path, const std::wstring& asRead) {
     std::string bytes;
     std::string error;
     if (!ReadRegularFile(fs::path(path), bytes, error)) {
@@ -212,8 +220,11 @@ bool ImportTableFile(ListWindow& w, const std::wstring& path) {
                                 WideFromUtf8(error));
         return false;
     }
+    // Without it (kept by an earlier version, or lost), each row's values are taken whole, as any table's.
+    std::string readBytes;
+    if (!asRead.empty() && !ReadRegularFile(fs::path(asRead), readBytes, error)) readBytes.clear();
     const KeptSelection kept = KeepSelection(w);
-    const TableImport imported = ImportTable(w.model, bytes);
+    const TableImport imported = ImportTable(w.model, bytes, readBytes);
     if (!imported.fatal.empty()) {
         ShowError(w.window, L"Le tableau \u00AB\u00A0" + path + L"\u00A0\u00BB ne peut pas \u00EAtre repris :\n" +
                                 WideFromUtf8(imported.fatal));

@@ -1,10 +1,14 @@
 // The session's end: Windows asked to wait while edits are not applied, and
 // those edits kept in a table that the next start offers to import.
+#include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "list_window.h"
 
 #include <shlobj.h>  // after <windows.h>, which site_window.h brings
+
+#include "text.h"
 
 namespace {
 
@@ -21,9 +25,18 @@ fs::path RecoveryFolder() {
     return folder;
 }
 
+// The folder of one site's kept edits, in folder: windows on several sites when the session ends each keep theirs.
+fs::path SiteRecoveryFolder(const fs::path& folder, const std::wstring& site) {
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(HashText(Utf8FromWide(site))));
+    return folder / name;
+}
+
 // The table of the edits, and the file naming the site they belong to (UTF-8).
 fs::path RecoveryTable(const fs::path& folder) { return folder / L"reprise.csv"; }
 fs::path RecoverySite(const fs::path& folder) { return folder / L"reprise-site.txt"; }
+// The edited pages' values as read, so that the edits go on the pages as read at the next start.
+fs::path RecoveryReadValues(const fs::path& folder) { return folder / L"reprise-lu.csv"; }
 
 // Writes a whole file through a temporary that then takes its name; false with the reason.
 bool WriteFileWhole(const fs::path& path, std::string_view bytes, std::string& error) {
@@ -44,9 +57,11 @@ bool MaySessionEnd(ListWindow& w) {
 void KeepEditsAtSessionEnd(ListWindow& w) {
     ShutdownBlockReasonDestroy(w.window);
     if (!w.site || w.model.Count(SiteFilter::Edited) == 0) return;
-    const fs::path folder = RecoveryFolder();
+    const fs::path base = RecoveryFolder();
+    const fs::path folder = base.empty() ? base : SiteRecoveryFolder(base, w.siteFolder);
     std::string error;
     if (folder.empty() || !CreateFolders(folder, error) ||
+        !WriteFileWhole(RecoveryReadValues(folder), ExportReadValues(w.model), error) ||
         !WriteFileWhole(RecoveryTable(folder), ExportTable(w.model, true), error) ||
         !WriteFileWhole(RecoverySite(folder), Utf8FromWide(w.siteFolder), error)) {
         // The session is ending: no box would be seen; a debugger is the one place left to say it.
@@ -55,13 +70,24 @@ void KeepEditsAtSessionEnd(ListWindow& w) {
 }
 
 void OfferRecoveredEdits(ListWindow& w) {
-    const fs::path folder = RecoveryFolder();
-    if (folder.empty()) return;
+    const fs::path base = RecoveryFolder();
+    if (base.empty()) return;
+    // One site's edits at each start, the others at the next ones; an earlier version kept them in base itself.
+    std::vector<fs::path> kept = {base};
+    std::error_code failed;
+    for (fs::directory_iterator entry(base, failed), end; !failed && entry != end; entry.increment(failed)) {
+        if (entry->is_directory(failed)) kept.push_back(entry->path());
+    }
+    fs::path folder;
     std::string site;
     std::string error;
-    if (!ReadRegularFile(RecoveryTable(folder), site, error) || !ReadRegularFile(RecoverySite(folder), site, error)) {
-        return;
+    for (const fs::path& candidate : kept) {
+        if (ReadRegularFile(RecoveryTable(candidate), site, error) && ReadRegularFile(RecoverySite(candidate), site, error)) {
+            folder = candidate;
+            break;
+        }
     }
+    if (folder.empty()) return;
     const std::wstring siteFolder = WideFromUtf8(site);
     const int answer = MessageBoxW(
         w.window,
@@ -78,8 +104,14 @@ void OfferRecoveredEdits(ListWindow& w) {
     w.recoverySite = siteFolder;
 }
 
+std::wstring RecoveredReadValues(const std::wstring& table) {
+    return RecoveryReadValues(fs::path(table).parent_path()).wstring();
+}
+
 void ForgetRecoveredEdits(const std::wstring& table) {
     const fs::path folder = fs::path(table).parent_path();
     DeleteFileW(RecoveryTable(folder).c_str());
     DeleteFileW(RecoverySite(folder).c_str());
+    DeleteFileW(RecoveryReadValues(folder).c_str());
+    RemoveDirectoryW(folder.c_str());  // a site's own folder; the one of every site stays, not empty or kept
 }

@@ -150,6 +150,32 @@ TEST_F(SiteWindowApply, APageChangedOnDiskKeepsItsChangeAndTheSameValueChangedTw
     EXPECT_EQ(window.Status(0), L"4 pages, 0 \u00E0 corriger, 0 modifi\u00E9e");
 }
 
+// Site > Relire with edits: a page gone takes its edit with it, named; a value another editor changed too keeps
+// the user's, named with both values (the plan, which compares with the reading, no longer could).
+TEST_F(SiteWindowApply, ReadingAgainNamesTheEditsItLosesAndTheValuesChangedOnBothSides) {
+    EditTitle(1, L"Un ici");      // a/un.htm, then gone
+    EditTitle(2, L"Trois ici");   // b/trois.html, whose title another editor changes
+    ASSERT_TRUE(WaitFor([&] { return window.Status(0) == L"4 pages, 0 \u00E0 corriger, 2 modifi\u00E9es"; }, 5000));
+    ASSERT_TRUE(DeleteFileA((site + "a\\un.htm").c_str()));
+    std::string trois = ReadFileBytes(site + "b\\trois.html");
+    for (std::size_t at = 0; (at = trois.find("Trois", at)) != std::string::npos; at += 5) trois.insert(at + 5, " ailleurs");
+    WriteSiteFile(site, "b/trois.html", trois);
+
+    window.Command(IDM_RELOAD);
+    HWND lost = window.WaitForDialog(L"Relire le site", 20000);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(window.ListBoxLines(lost, IDC_MESSAGES_LIST), (std::vector<std::wstring>{L"a/un.htm"}));
+    window.Press(lost, IDOK);
+    HWND both = window.WaitForDialog(L"Relire le site");
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(window.ListBoxLines(both, IDC_MESSAGES_LIST),
+              (std::vector<std::wstring>{L"b/trois.html : titre : \u00AB Trois ici \u00BB ici, mais \u00AB Trois "
+                                         L"ailleurs \u00BB sur le disque depuis la lecture"}));
+    window.Press(both, IDOK);
+    EXPECT_EQ(window.Status(0), L"3 pages, 0 \u00E0 corriger, 1 modifi\u00E9e");
+    EXPECT_EQ(window.Cell(1, 1), L"Trois ici");
+}
+
 TEST_F(SiteWindowApply, ASiteHeldByAnotherRunKeepsTheWriteButtonOffWithTheReason) {
     const auto before = FilesUnder(site);
     // What a run of an earlier version holds while it writes: the site's lock file, opened without sharing.

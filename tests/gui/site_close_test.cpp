@@ -83,4 +83,26 @@ TEST_F(SiteWindowClose, ClosingRightAfterAnApplyAsksNothing) {
     EXPECT_NE(FilesUnder(site), before);  // the pages were written
 }
 
+// A close (the taskbar's, another program's) while a box of the window is open waits for the box: closing then
+// would ask about the edits under the confirmation, plan them a second time, or end the window under it.
+TEST_F(SiteWindowClose, ACloseWhileTheConfirmationIsOpenWaitsForItsAnswer) {
+    window.Command(IDM_APPLY);
+    HWND confirm = window.WaitForDialog(L"Appliquer les modifications");
+    ASSERT_NE(confirm, nullptr);
+    PostMessageW(window.app.main, WM_CLOSE, 0, 0);
+    window.Command(IDM_UNDO);  // nor does a command change the edits the confirmation shows
+    HWND question = window.WaitForDialog(L"Zelvoria Site", 1000);
+    EXPECT_EQ(GetDlgItem(question, IDC_UNAPPLIED_TEXT), nullptr);
+    if (question != nullptr) window.Press(question, IDC_UNAPPLIED_DISCARD);
+    ASSERT_TRUE(IsWindow(confirm));
+    EXPECT_EQ(window.Status(0), L"4 pages, 0 \u00E0 corriger, 2 modifi\u00E9es");
+    window.Press(confirm, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return window.Status(1) == L"2 pages \u00E9crites."; }, 20000)) << window.Status(1);
+    EXPECT_EQ(window.Status(0), L"4 pages, 0 \u00E0 corriger, 0 modifi\u00E9e");
+    EXPECT_NE(ReadFileBytes(site + "a\\un.htm").find("<meta name=\"Author\" content=\"L\xC3\xA9" "a\">"),
+              std::string::npos);
+    PostMessageW(window.app.main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(window.app.WaitForExit(), 0u);
+}
+
 }  // namespace

@@ -34,6 +34,11 @@ TEST(SiteWindowSession, EndingTheSessionWithEditsAsksToWaitAndTheNextStartOffers
         window.app.WaitForExit();
     }
     EXPECT_EQ(FilesUnder(site), before);
+    // Meanwhile another editor changes a value the user left as it was: the edits come back on top of its change.
+    std::string un = ReadFileBytes(site + "a\\un.htm");
+    for (std::size_t at = 0; (at = un.find("Page un", at)) != std::string::npos; at += 7) un.insert(at + 7, ", revue");
+    WriteSiteFile(site, "a/un.htm", un);
+    const auto changed = FilesUnder(site);
 
     SiteWindow again;
     ASSERT_TRUE(again.Start(""));
@@ -45,7 +50,8 @@ TEST(SiteWindowSession, EndingTheSessionWithEditsAsksToWaitAndTheNextStartOffers
     ASSERT_TRUE(WaitFor([&] { return again.Status(0) == L"4 pages, 0 \u00E0 corriger, 2 modifi\u00E9es"; }, 20000))
         << again.Status(0);
     EXPECT_EQ(again.Cell(1, ColumnAt("etat")), L"modifi\u00E9e");
-    EXPECT_EQ(FilesUnder(site), before);
+    EXPECT_EQ(again.Cell(1, ColumnAt("description")), L"Page un, revue");
+    EXPECT_EQ(FilesUnder(site), changed);
 
     // Offered once: the next start offers nothing.
     PostMessageW(again.app.main, WM_CLOSE, 0, 0);
@@ -57,6 +63,52 @@ TEST(SiteWindowSession, EndingTheSessionWithEditsAsksToWaitAndTheNextStartOffers
     ASSERT_TRUE(third.Start(site));
     ASSERT_TRUE(third.WaitForRows(4));
     EXPECT_TRUE(third.app.OtherDialogs().empty());
+}
+
+// Two windows on two sites when the session ends: each site's edits are kept, and each comes back to its own site.
+TEST(SiteWindowSession, TwoWindowsKeepTheEditsOfEachSite) {
+    const std::string sites[] = {MakeStampedSite(), MakeStampedSite()};
+    const std::wstring authors[] = {L"Premier", L"Second"};
+    // Both open before the session ends: a start after a session's end would offer its edits first.
+    SiteWindow windows[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(sites[i].empty());
+        ASSERT_TRUE(windows[i].Start(sites[i]));
+        ASSERT_TRUE(windows[i].WaitForRows(4));
+        windows[i].Select({i + 1});
+        windows[i].Fill(0, authors[i]);
+        ASSERT_TRUE(WaitFor([&] { return windows[i].Status(0) == L"4 pages, 0 \u00E0 corriger, 1 modifi\u00E9e"; },
+                            5000));
+    }
+    for (SiteWindow& window : windows) {
+        DWORD_PTR answer = 1;
+        ASSERT_NE(SendMessageTimeoutW(window.app.main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                                      &answer),
+                  0);
+        TerminateProcess(window.app.process.hProcess, 0);
+        window.app.WaitForExit();
+    }
+    // Each start offers one site's edits; taken, they are on that site's page, and the other's come next.
+    std::vector<std::wstring> taken;
+    for (int i = 0; i < 2; ++i) {
+        SiteWindow again;
+        ASSERT_TRUE(again.Start(""));
+        HWND offer = again.WaitForDialog(L"Zelvoria Site");
+        ASSERT_NE(offer, nullptr) << i;
+        again.Press(offer, IDYES);
+        ASSERT_TRUE(WaitFor([&] { return again.Status(0) == L"4 pages, 0 \u00E0 corriger, 1 modifi\u00E9e"; }, 20000))
+            << again.Status(0);
+        // The first site's edit is on its second row, the other's on its third.
+        const int site = again.Cell(1, ColumnAt("etat")) == L"modifi\u00E9e" ? 0 : 1;
+        EXPECT_EQ(again.Cell(site + 1, ColumnAt("etat")), L"modifi\u00E9e");
+        taken.push_back(authors[site]);
+        PostMessageW(again.app.main, WM_CLOSE, 0, 0);
+        HWND question = again.WaitForDialog(L"Zelvoria Site");
+        ASSERT_NE(question, nullptr);
+        again.Press(question, IDC_UNAPPLIED_DISCARD);
+        again.app.WaitForExit();
+    }
+    EXPECT_NE(taken[0], taken[1]);
 }
 
 }  // namespace

@@ -374,6 +374,27 @@ TEST(SiteModelEdits, ReadingAgainKeepsWhatTheUserChangedOnThePagesAsReadNow) {
     EXPECT_FALSE(model.CanUndo());
 }
 
+// Another program changed the very value the user edited: reading again keeps the user's value, and says which
+// value of the disk it now stands in for, as the plan would have refused the page naming both.
+TEST(SiteModelEdits, ReadingAgainNamesAValueChangedOnBothSides) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    PageForm form = model.Form(index);
+    form.author = "Claire";
+    form.description = "La n\xC3\xB4tre";
+    ASSERT_TRUE(model.Edit(index, form));
+    std::vector<SitePage> again = EightPages();
+    again[0].form.description = "La leur";   // changed on both sides, differently
+    again[0].form.author = "Claire";         // changed on both sides, the same way: nothing to say
+    std::vector<std::string> conflicts;
+    EXPECT_TRUE(model.Reload(std::move(again), &conflicts).empty());
+    EXPECT_EQ(conflicts, (Pages{"index.html : description : \xC2\xAB La n\xC3\xB4tre \xC2\xBB ici, mais \xC2\xAB La "
+                                "leur \xC2\xBB sur le disque depuis la lecture"}));
+    const std::size_t reread = model.Find("index.html");
+    EXPECT_EQ(model.Form(reread).description, "La n\xC3\xB4tre");
+    EXPECT_EQ(model.State(reread), PageState::Edited);
+}
+
 TEST(SiteModelTables, ExportGivesExtrairesRowsWithTheEdits) {
     SiteModel model = EightPageModel();
     const std::size_t index = model.Find("index.html");
@@ -432,6 +453,35 @@ TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
         EXPECT_EQ(model.Count(SiteFilter::Edited), 0u);
         EXPECT_FALSE(model.CanUndo());
     }
+}
+
+// The edits kept when a session ended come back at the next start on the pages as read then: a value another
+// program changed in between stays unless the user changed it too, which is named with both values.
+TEST(SiteModelTables, KeptEditsComeBackOnThePagesAsReadNow) {
+    SiteModel model = EightPageModel();
+    const std::size_t index = model.Find("index.html");
+    PageForm form = model.Form(index);
+    form.title = "Accueil neuf";
+    form.keywords = "la n\xC3\xB4tre";
+    ASSERT_TRUE(model.Edit(index, form));
+    const std::string edits = ExportTable(model, true);
+    const std::string asRead = ExportReadValues(model);
+
+    std::vector<SitePage> later = EightPages();
+    later[0].form.description = "Chang\xC3\xA9" "e ailleurs";
+    later[0].form.keywords = "la leur";
+    SiteModel next;
+    next.Load(later);
+    const TableImport imported = ImportTable(next, edits, asRead);
+    EXPECT_TRUE(imported.fatal.empty()) << imported.fatal;
+    EXPECT_EQ(imported.rowsTaken, 1u);
+    const PageForm now = next.Form(next.Find("index.html"));
+    EXPECT_EQ(now.title, "Accueil neuf");
+    EXPECT_EQ(now.description, "Chang\xC3\xA9" "e ailleurs");
+    EXPECT_EQ(now.keywords, "la n\xC3\xB4tre");
+    EXPECT_EQ(imported.messages, (Pages{"ligne 2 : la page \xC2\xAB index.html \xC2\xBB : mots-cles : \xC2\xAB la "
+                                        "n\xC3\xB4tre \xC2\xBB ici, mais \xC2\xAB la leur \xC2\xBB sur le disque "
+                                        "depuis la lecture"}));
 }
 
 TEST(SiteModelTables, RowProblemsAreTheTablesChecks) {
