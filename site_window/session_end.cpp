@@ -1,6 +1,6 @@
 // The session's end: Windows asked to wait while edits are not applied, and
 // those edits kept in a table that the next start offers to import.
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -27,8 +27,9 @@ fs::path RecoveryFolder() {
 
 // The folder of one site's kept edits, in folder: windows on several sites when the session ends each keep theirs.
 fs::path SiteRecoveryFolder(const fs::path& folder, const std::wstring& site) {
-    char name[17];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(HashText(Utf8FromWide(site))));
+    std::uint64_t hash = HashText(Utf8FromWide(site));
+    std::string name(16, '0');
+    for (auto digit = name.rbegin(); digit != name.rend(); ++digit, hash >>= 4) *digit = "0123456789abcdef"[hash & 15];
     return folder / name;
 }
 
