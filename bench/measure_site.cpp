@@ -211,6 +211,8 @@ bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages
         std::printf("  the table was not imported: %ls\n", window.Status(1).c_str());
         return false;
     }
+    // The rows left out and the notes come in a box, which the window waits for before any command.
+    if (HWND messages = window.WaitForDialog(L"Importer un tableau", 3000)) window.Press(messages, IDOK);
     Ask("settle");
     const CpuNow before = Cpu("window");
     const LARGE_INTEGER start = Now();
