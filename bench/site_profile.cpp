@@ -40,13 +40,15 @@ std::atomic<long long> liveBytes{0};
 std::atomic<long long> liveBlocks{0};
 std::atomic<long long> peakBytes{0};
 
-// Each block carries its size ahead of it, in room kept aligned.
+// Each block carries its size ahead of it, twice (the second scrambled), in room kept aligned.
 constexpr std::size_t kHeader = 16;
+constexpr std::size_t kCheck = 0x5A5A5A5AU;
 
 void* Counted(std::size_t size) {
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (block == nullptr) return nullptr;
     *reinterpret_cast<std::size_t*>(block) = size;
+    reinterpret_cast<std::size_t*>(block)[1] = size ^ kCheck;
     const long long live = liveBytes += static_cast<long long>(size);
     ++liveBlocks;
     long long peak = peakBytes;
@@ -58,6 +60,11 @@ void* Counted(std::size_t size) {
 void Uncounted(void* pointer) {
     if (pointer == nullptr) return;
     unsigned char* block = static_cast<unsigned char*>(pointer) - kHeader;
+    // A block this counting did not hand out (the thread library's own, made with malloc) carries no size.
+    if ((reinterpret_cast<std::size_t*>(block)[1] ^ kCheck) != *reinterpret_cast<std::size_t*>(block)) {
+        std::free(pointer);
+        return;
+    }
     liveBytes -= static_cast<long long>(*reinterpret_cast<std::size_t*>(block));
     --liveBlocks;
     std::free(block);
