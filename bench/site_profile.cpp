@@ -151,10 +151,6 @@ std::size_t Held(const PageForm& form) {
     for (const FormTextField& field : kFormTextFields) bytes += Held(form.*field.member);
     return bytes;
 }
-std::size_t Held(const StampResult& result) {
-    return Held(result.page) + Held(result.problems) + Held(result.removed) + Held(result.warnings) +
-           (result.titleChange ? Held(result.titleChange->first) + Held(result.titleChange->second) : 0);
-}
 
 void PrintPart(const char* part, std::size_t bytes, std::size_t count) {
     std::printf("  %-58s %6.1f MB, %5.0f bytes each of %zu\n", part, static_cast<double>(bytes) / kMB,
@@ -178,22 +174,19 @@ void PrintModelParts(const SiteModel& model) {
 
 // The plan while the confirmation shows.
 void PrintPlanParts(const EditsPlan& plan) {
-    std::size_t pages = plan.pages.capacity() * sizeof(PlannedEdit);
+    const std::size_t pages = plan.pages.capacity() * sizeof(PlannedEdit) + Held(plan.texts);
     std::size_t removed = 0;
+    std::size_t titles = 0;
     for (const PlannedEdit& edit : plan.pages) {
-        pages += Held(edit.result);
-        removed += edit.result.removed.size();
+        removed += edit.Count(PlannedText::Removed);
+        titles += edit.Count(PlannedText::Title) / 2;
     }
     const std::size_t rows = plan.rows.capacity() * sizeof(plan.rows[0]);
     std::size_t staged = plan.staged.capacity() * sizeof(SitePage);
     for (const SitePage& page : plan.staged) staged += Held(page.page) + Held(page.form) + Held(page.problems);
-    std::printf("the plan's parts (sizeof PlannedEdit %zu, StampResult %zu):\n", sizeof(PlannedEdit),
-                sizeof(StampResult));
-    PrintPart("pages: PlannedEdit, result's texts", pages, plan.pages.size());
-    std::printf("    (%zu tags taken over, %zu title changes)\n", removed,
-                static_cast<std::size_t>(std::count_if(plan.pages.begin(), plan.pages.end(), [](const PlannedEdit& e) {
-                    return e.result.titleChange.has_value();
-                })));
+    std::printf("the plan's parts (sizeof PlannedEdit %zu):\n", sizeof(PlannedEdit));
+    PrintPart("pages: PlannedEdit, the plan's texts", pages, plan.pages.size());
+    std::printf("    (%zu tags taken over, %zu title changes)\n", removed, titles);
     PrintPart("rows: model indexes", rows, plan.rows.size());
     PrintPart("staged: pages read back that differ from their edit", staged, plan.staged.size());
     PrintPart("stagedAsEdited: (index, row) pairs", plan.stagedAsEdited.capacity() * sizeof(plan.stagedAsEdited[0]),
@@ -283,7 +276,9 @@ int main(int argc, char** argv) {
     SiteReading again = ReadPagesAgain(site, written.pagesToReadAgain);
     for (SitePage& page : written.written) again.pages.push_back(std::move(page));
     steps.Done("pages read again");
-    plan = EditsPlan();
+    {
+        const EditsPlan spent = std::move(plan);  // taking its buffers: an assignment keeps its texts' room
+    }
     steps.Done("the plan freed (the worker's result handed)");
     model.Applied(std::move(again.pages), written.writtenAsEdited);
     std::printf("%zu pages written, %zu failures\n", written.outcome.written, written.outcome.failures.size());

@@ -17,8 +17,13 @@ bool ChangeSet::Stage(const fs::path& target, const fs::path& temporary, std::st
     lastFolder_ = at;
     Staged staged;
     staged.folder = static_cast<std::uint32_t>(at);
-    staged.name = target.filename().native();
-    staged.temporaryName = temporary.filename().native();
+    const fs::path name = target.filename();
+    const fs::path temporaryName = temporary.filename();
+    staged.name = names_.size();
+    staged.nameLength = static_cast<std::uint32_t>(name.native().size());
+    staged.temporaryLength = static_cast<std::uint32_t>(temporaryName.native().size());
+    names_ += name.native();
+    names_ += temporaryName.native();
     if (expected) {
         staged.checked = true;
         staged.size = expected->size;
@@ -33,6 +38,7 @@ void ChangeSet::Abort() {
     for (const Staged& file : staged_) RemoveFile(Temporary(file));
     staged_.clear();
     folders_.clear();
+    names_.clear();
 }
 
 std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std::function<bool()>& stopRequested) {
@@ -97,6 +103,7 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     }
     staged_.clear();
     folders_.clear();
+    names_.clear();
     if (!FlushFolders(std::vector<fs::path>(folders.begin(), folders.end()), error)) {
         failures.push_back({kNotOneFile, fs::path(), error});
     }

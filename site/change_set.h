@@ -47,22 +47,29 @@ public:
     void Reserve(std::size_t count) { staged_.reserve(count); }
 
 private:
-    // Kept as plain strings, each folder once: a path object keeps each of its parts apart, and 40,000 pages'
-    // whole names would cost tens of megabytes.
+    // Kept as plain strings, each folder once and every name in one string: a path object keeps each of its
+    // parts apart, and 40,000 pages' whole names would cost tens of megabytes, their names apart some
+    // 80,000 small blocks among the pages' buffers.
     struct Staged {
-        std::uint32_t folder = 0;               // in folders_
-        fs::path::string_type name;             // the target's, in its folder
-        fs::path::string_type temporaryName;    // in the same folder
+        std::uint32_t folder = 0;             // in folders_
+        std::size_t name = 0;                 // where the target's name begins in names_, its temporary's after it
+        std::uint32_t nameLength = 0;
+        std::uint32_t temporaryLength = 0;    // the temporary is in the same folder
         bool checked = false;  // whether the target must still be as expected
         std::uint64_t size = 0;
         std::int64_t modified = 0;
         std::uint64_t index = 0;
     };
-    fs::path Target(const Staged& file) const { return fs::path(folders_[file.folder]) / file.name; }
-    fs::path Temporary(const Staged& file) const { return fs::path(folders_[file.folder]) / file.temporaryName; }
+    fs::path Target(const Staged& file) const {
+        return fs::path(folders_[file.folder]) / names_.substr(file.name, file.nameLength);
+    }
+    fs::path Temporary(const Staged& file) const {
+        return fs::path(folders_[file.folder]) / names_.substr(file.name + file.nameLength, file.temporaryLength);
+    }
 
     std::vector<Staged> staged_;
     std::vector<fs::path::string_type> folders_;
+    fs::path::string_type names_;
     std::size_t lastFolder_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "site_edits.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,23 +74,52 @@ SiteReading ReadPagesAgain(const SiteFolder& site, const std::vector<std::string
     return reading;
 }
 
+std::vector<std::string_view> EditsPlan::Texts(const PlannedEdit& page, PlannedText kind) const {
+    // Each text is its length, then itself.
+    const auto textAt = [this](std::size_t at) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, texts.data() + at, sizeof length);
+        return std::string_view(texts).substr(at + sizeof length, length);
+    };
+    std::size_t at = page.textsAt;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kind); ++k) {
+        for (std::uint32_t n = 0; n < page.counts[k]; ++n) at += sizeof(std::uint32_t) + textAt(at).size();
+    }
+    std::vector<std::string_view> found;
+    for (std::uint32_t n = 0; n < page.Count(kind); ++n) {
+        found.push_back(textAt(at));
+        at += sizeof(std::uint32_t) + found.back().size();
+    }
+    return found;
+}
+
+void EditsPlan::AddText(PlannedEdit& page, PlannedText kind, std::string_view text) {
+    if (std::all_of(std::begin(page.counts), std::end(page.counts), [](std::uint32_t n) { return n == 0; })) {
+        page.textsAt = texts.size();
+    }
+    const auto length = static_cast<std::uint32_t>(text.size());
+    texts.append(reinterpret_cast<const char*>(&length), sizeof length);
+    texts.append(text);
+    ++page.counts[static_cast<std::size_t>(kind)];
+}
+
 EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEvents& events) {
     EditsPlan plan;
     plan.pages.reserve(model.Count(SiteFilter::Edited));
     std::vector<std::size_t> pageOfRow;  // for each row, its entry in plan.pages
     for (std::size_t index = 0; index < model.PageCount(); ++index) {
         if (model.State(index) != PageState::Edited) continue;
-        PlannedEdit planned;
+        PlannedEdit& planned = plan.pages.emplace_back();
         planned.index = index;
         // A row the table would refuse is refused here too: the window writes what appliquer would.
-        planned.result.problems = RowProblems(std::string(model.PageName(index)), model.Form(index));
-        if (planned.result.problems.empty()) {
-            pageOfRow.push_back(plan.pages.size());
+        const std::vector<std::string> problems = RowProblems(std::string(model.PageName(index)), model.Form(index));
+        for (const std::string& problem : problems) plan.AddText(planned, PlannedText::Problem, problem);
+        if (problems.empty()) {
+            pageOfRow.push_back(plan.pages.size() - 1);
             plan.rows.push_back(index);
         } else {
             ++plan.refused;
         }
-        plan.pages.push_back(std::move(planned));
     }
     // Each row is made from the model when the site library asks for it: the model holds every edit once.
     const RowSource rows = [&plan, &model](const std::function<void(const PageRow&)>& onRow) {
@@ -123,13 +154,21 @@ EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEv
         [&plan, &pageOfRow](const PagePlanned& planned) {
             const std::size_t row = planned.index;
             PlannedEdit& edit = plan.pages[pageOfRow[row]];
-            edit.result.outcome = planned.result.outcome;
-            edit.result.problems = planned.result.problems;
-            edit.result.removed = planned.result.removed;
-            edit.result.warnings = planned.result.warnings;
-            edit.result.titleChange = planned.result.titleChange;
-            if (planned.values) edit.keptFromDisk = ColumnsThatDiffer(*planned.values, planned.row->form);
-            edit.changedOnDisk = planned.valuesRefused || !edit.keptFromDisk.empty();
+            const StampResult& result = planned.result;
+            edit.outcome = result.outcome;
+            for (const std::string& text : result.problems) plan.AddText(edit, PlannedText::Problem, text);
+            for (const std::string& text : result.removed) plan.AddText(edit, PlannedText::Removed, text);
+            for (const std::string& text : result.warnings) plan.AddText(edit, PlannedText::Warning, text);
+            if (planned.values) {
+                for (const std::string& column : ColumnsThatDiffer(*planned.values, planned.row->form)) {
+                    plan.AddText(edit, PlannedText::KeptFromDisk, column);
+                }
+            }
+            if (result.titleChange) {
+                plan.AddText(edit, PlannedText::Title, result.titleChange->first);
+                plan.AddText(edit, PlannedText::Title, result.titleChange->second);
+            }
+            edit.changedOnDisk = planned.valuesRefused || edit.Count(PlannedText::KeptFromDisk) != 0;
             if (planned.result.outcome == StampOutcome::Refused) ++plan.refused;
             // The new bytes read as the model will see them once they are in place, without reading the disk
             // again; a page that reads as exactly its edit is kept as an index, the model having its values.

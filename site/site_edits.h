@@ -5,6 +5,7 @@
 #ifndef ZELVORIA_SITE_SITE_EDITS_H
 #define ZELVORIA_SITE_SITE_EDITS_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,14 +34,28 @@ SiteReading ReadSiteForModel(const SiteFolder& site, const std::vector<std::stri
 SiteReading ReadPagesAgain(const SiteFolder& site, const std::vector<std::string>& pages,
                            const SiteEvents& events = {});
 
-// What applying one edited page would do.
+// What a plan says of a page in words, by kind.
+enum class PlannedText : std::uint8_t {
+    Problem,       // why the page is refused (the table's checks or the page's)
+    Removed,       // a tag of the page's own that the block takes over
+    Warning,       // such a tag goes while its column is empty, or with more than itself
+    KeptFromDisk,  // a column changed on disk since the reading, which the page keeps
+    Title          // the text of its <title>, before then after, when it changes
+};
+inline constexpr std::size_t kPlannedTextKinds = 5;
+
+// What applying one edited page would do. Its texts are kept in its plan's one string (EditsPlan::Texts):
+// as strings of their own, 40,000 pages' titles and tags would be some 200,000 small blocks scattered among
+// the pages' buffers, which the heap could then not give back.
 struct PlannedEdit {
     std::size_t index = 0;  // in the model
-    StampResult result;     // outcome, problems (the table's checks or the page's), tags taken over, title change
-    std::vector<std::string> keptFromDisk;  // columns changed on disk since the reading, which the page keeps
-    bool changedOnDisk = false;             // the page's values changed on disk since the reading
+    StampOutcome outcome = StampOutcome::Refused;
+    bool changedOnDisk = false;  // the page's values changed on disk since the reading
+    std::size_t textsAt = 0;     // where its texts begin in the plan's
+    std::uint32_t counts[kPlannedTextKinds] = {};  // how many texts of each kind
+    std::size_t Count(PlannedText kind) const { return counts[static_cast<std::size_t>(kind)]; }
+    bool Refused() const { return Count(PlannedText::Problem) != 0 || outcome == StampOutcome::Refused; }
 };
-
 
 // What applying the edits would do, page by page, before any page is replaced.
 // As appliquer does, each new page is staged beside its own as it is planned
@@ -48,6 +63,7 @@ struct PlannedEdit {
 // holds until it is written or dropped; dropped, it removes what it staged.
 struct EditsPlan {
     std::vector<PlannedEdit> pages;  // every edited page, in model order
+    std::string texts;               // the pages' texts, page after page: each its length (4 bytes), then itself
     std::vector<std::size_t> rows;   // the model index of each edit that passes the table's checks, in the
                                      // order the site library is handed them
     SitePlan plan;
@@ -59,6 +75,10 @@ struct EditsPlan {
     std::vector<std::pair<std::size_t, std::size_t>> stagedAsEdited;
     std::vector<SitePage> staged;
     std::unique_ptr<SiteJob> job;    // the site held and the new pages staged, until written or dropped
+    // The page's texts of one kind, in order; valid while the plan is not changed.
+    std::vector<std::string_view> Texts(const PlannedEdit& page, PlannedText kind) const;
+    // Adds a text of this kind to the page, the last one planned: its kinds come in PlannedText's order.
+    void AddText(PlannedEdit& page, PlannedText kind, std::string_view text);
     // Whether the plan may be written: nothing refused or blocked, not stopped.
     bool MayWrite() const { return refused == 0 && !stopped && blocked.empty() && job != nullptr; }
 };

@@ -42,52 +42,60 @@ void IndexLines(ConfirmRequest& request, PlanCounts& counts) {
     const std::vector<PlannedEdit>& pages = request.plan->pages;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto page = static_cast<std::uint32_t>(i);
-        const StampResult& result = pages[i].result;
+        const PlannedEdit& planned = pages[i];
         lines.push_back({page, Kind::Page, 0});
-        if (!result.problems.empty() || result.outcome == StampOutcome::Refused) continue;
-        ++(result.outcome == StampOutcome::Unchanged ? counts.unchanged : counts.toWrite);
-        if (result.titleChange) {
+        if (planned.Refused()) continue;
+        ++(planned.outcome == StampOutcome::Unchanged ? counts.unchanged : counts.toWrite);
+        if (planned.Count(PlannedText::Title) != 0) {
             ++counts.titleChanges;
             lines.push_back({page, Kind::Title, 0});
         }
-        if (!pages[i].keptFromDisk.empty()) lines.push_back({page, Kind::KeptFromDisk, 0});
-        for (std::size_t r = 0; r < result.removed.size(); ++r) {
+        if (planned.Count(PlannedText::KeptFromDisk) != 0) lines.push_back({page, Kind::KeptFromDisk, 0});
+        for (std::uint32_t r = 0; r < planned.Count(PlannedText::Removed); ++r) {
             ++counts.tagsRemoved;
-            lines.push_back({page, Kind::Removed, static_cast<std::uint32_t>(r)});
+            lines.push_back({page, Kind::Removed, r});
         }
-        for (std::size_t w = 0; w < result.warnings.size(); ++w) {
-            lines.push_back({page, Kind::Warning, static_cast<std::uint32_t>(w)});
+        for (std::uint32_t w = 0; w < planned.Count(PlannedText::Warning); ++w) {
+            lines.push_back({page, Kind::Warning, w});
         }
     }
 }
 
+// The texts of one kind joined with a separator, UTF-8; the caller owns them.
+std::string Joined(const std::vector<std::string_view>& texts, std::string_view separator) {
+    std::string joined;
+    for (const std::string_view text : texts) {
+        if (!joined.empty()) joined += separator;
+        joined += text;
+    }
+    return joined;
+}
+
 // The text of one line of the list; the caller owns it.
 std::wstring LineText(const ConfirmRequest& request, const ConfirmRequest::Line& line) {
-    const PlannedEdit& page = request.plan->pages[line.page];
-    const StampResult& result = page.result;
+    const EditsPlan& plan = *request.plan;
+    const PlannedEdit& page = plan.pages[line.page];
     switch (line.kind) {
-    case ConfirmRequest::Kind::Title:
-        return L"    titre : " + WideFromUtf8(Guillemets(result.titleChange->first)) + L" devient " +
-               WideFromUtf8(Guillemets(result.titleChange->second));
-    case ConfirmRequest::Kind::KeptFromDisk: {
-        std::string columns;
-        for (const std::string& column : page.keptFromDisk) columns += (columns.empty() ? "" : ", ") + column;
-        return L"    chang\u00E9 sur le disque depuis la lecture, gard\u00E9 : " + WideFromUtf8(columns);
+    case ConfirmRequest::Kind::Title: {
+        const std::vector<std::string_view> title = plan.Texts(page, PlannedText::Title);
+        return L"    titre : " + WideFromUtf8(Guillemets(title.at(0))) + L" devient " +
+               WideFromUtf8(Guillemets(title.at(1)));
     }
+    case ConfirmRequest::Kind::KeptFromDisk:
+        return L"    chang\u00E9 sur le disque depuis la lecture, gard\u00E9 : " +
+               WideFromUtf8(Joined(plan.Texts(page, PlannedText::KeptFromDisk), ", "));
     case ConfirmRequest::Kind::Removed:
-        return L"    balise retir\u00E9e : " + WideFromUtf8(result.removed[line.which]);
+        return L"    balise retir\u00E9e : " + WideFromUtf8(plan.Texts(page, PlannedText::Removed).at(line.which));
     case ConfirmRequest::Kind::Warning:
-        return L"    avertissement : " + WideFromUtf8(result.warnings[line.which]);
+        return L"    avertissement : " + WideFromUtf8(plan.Texts(page, PlannedText::Warning).at(line.which));
     default:
         break;
     }
     const std::wstring name = WideFromUtf8(std::string(request.model->PageName(page.index)));
-    if (!result.problems.empty() || result.outcome == StampOutcome::Refused) {
-        std::string reasons;
-        for (const std::string& problem : result.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
-        return name + L" : refus\u00E9e : " + WideFromUtf8(reasons);
+    if (page.Refused()) {
+        return name + L" : refus\u00E9e : " + WideFromUtf8(Joined(plan.Texts(page, PlannedText::Problem), " ; "));
     }
-    return name + L" : " + WideFromUtf8(OutcomeWords(result.outcome));
+    return name + L" : " + WideFromUtf8(OutcomeWords(page.outcome));
 }
 
 // Gives the list a line's text when it shows it.

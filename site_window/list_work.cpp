@@ -74,9 +74,11 @@ void TakePlan(ListWindow& w, std::unique_ptr<EditsPlan> plan) {
     std::vector<std::size_t> changedOnDisk;
     for (const PlannedEdit& page : plan->pages) {
         if (page.changedOnDisk) changedOnDisk.push_back(page.index);
-        if (page.result.problems.empty() && page.result.outcome != StampOutcome::Refused) continue;
+        if (!page.Refused()) continue;
         std::string reasons;
-        for (const std::string& problem : page.result.problems) reasons += (reasons.empty() ? "" : " ; ") + problem;
+        for (const std::string_view problem : plan->Texts(page, PlannedText::Problem)) {
+            reasons += (reasons.empty() ? "" : " ; ") + std::string(problem);
+        }
         refusals.emplace_back(page.index, reasons);
     }
     const KeptSelection kept = KeepSelection(w);

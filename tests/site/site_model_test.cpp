@@ -67,6 +67,13 @@ SiteModel EightPageModel() {
 
 using Pages = std::vector<std::string>;
 
+// What the plan says of its page-th page, of one kind.
+Pages Said(const EditsPlan& plan, std::size_t page, PlannedText kind) {
+    Pages texts;
+    for (const std::string_view text : plan.Texts(plan.pages[page], kind)) texts.emplace_back(text);
+    return texts;
+}
+
 // The place of a column in the list, by its key.
 std::size_t Column(const char* key) {
     const std::size_t column = SiteColumnIndex(key);
@@ -609,21 +616,17 @@ TEST_F(SiteModelFiles, APlanShowsTitleAndRobotsChangesAndAnyRefusalBlocksTheWrit
     ASSERT_EQ(plan.pages.size(), 3u);  // in model order: a/deux.htm, a/un.htm, index.html
     EXPECT_EQ(plan.refused, 1u);
     EXPECT_FALSE(plan.MayWrite());
-    const StampResult& deuxResult = plan.pages[0].result;
-    EXPECT_TRUE(deuxResult.problems.empty());
-    EXPECT_NE(deuxResult.outcome, StampOutcome::Refused);
-    const StampResult& unResult = plan.pages[1].result;
-    EXPECT_EQ(unResult.outcome, StampOutcome::Refused);
-    ASSERT_FALSE(unResult.problems.empty());
-    EXPECT_NE(unResult.problems[0].find("url"), std::string::npos);
+    EXPECT_FALSE(plan.pages[0].Refused());
+    EXPECT_EQ(plan.pages[1].outcome, StampOutcome::Refused);
+    ASSERT_FALSE(Said(plan, 1, PlannedText::Problem).empty());
+    EXPECT_NE(Said(plan, 1, PlannedText::Problem)[0].find("url"), std::string::npos);
     const PlannedEdit& indexPlanned = plan.pages[2];
     EXPECT_EQ(indexPlanned.index, index);
-    EXPECT_EQ(indexPlanned.result.outcome, StampOutcome::NewBlock);
-    ASSERT_TRUE(indexPlanned.result.titleChange.has_value());
-    EXPECT_EQ(indexPlanned.result.titleChange->first, "Accueil");
-    EXPECT_EQ(indexPlanned.result.titleChange->second, "Accueil de L\xC3\xA9" "a");
-    ASSERT_EQ(indexPlanned.result.removed.size(), 1u);
-    EXPECT_NE(indexPlanned.result.removed[0].find("noindex"), std::string::npos);
+    EXPECT_EQ(indexPlanned.outcome, StampOutcome::NewBlock);
+    EXPECT_EQ(Said(plan, 2, PlannedText::Title), (Pages{"Accueil", "Accueil de L\xC3\xA9" "a"}));
+    ASSERT_EQ(Said(plan, 2, PlannedText::Removed).size(), 1u);
+    EXPECT_NE(Said(plan, 2, PlannedText::Removed)[0].find("noindex"), std::string::npos);
+    EXPECT_TRUE(Said(plan, 2, PlannedText::Problem).empty());
 
     const std::string before = Snapshot();
     const EditsWritten written = WriteEdits(site_, model_, plan);
@@ -737,13 +740,13 @@ TEST_F(SiteModelFiles, APageChangedOnDiskKeepsItsChangesAndTheSameFieldChangedTw
     EditsPlan plan = Plan();
     ASSERT_EQ(plan.pages.size(), 3u);  // a/deux.htm, a/un.htm, index.html
     EXPECT_EQ(plan.refused, 1u);
-    ASSERT_EQ(plan.pages[0].result.problems.size(), 1u);
-    EXPECT_EQ(plan.pages[0].result.problems[0],
-              "description : \xC2\xAB Ici \xC2\xBB ici, mais \xC2\xAB Sur le disque \xC2\xBB sur "
-              "le disque depuis la lecture");
-    EXPECT_EQ(plan.pages[1].keptFromDisk, (Pages{"description"}));
-    EXPECT_EQ(plan.pages[1].result.outcome, StampOutcome::Replaced);
-    EXPECT_TRUE(plan.pages[2].keptFromDisk.empty());
+    EXPECT_EQ(Said(plan, 0, PlannedText::Problem),
+              (Pages{"description : \xC2\xAB Ici \xC2\xBB ici, mais \xC2\xAB Sur le disque \xC2\xBB sur "
+                     "le disque depuis la lecture"}));
+    EXPECT_EQ(Said(plan, 1, PlannedText::KeptFromDisk), (Pages{"description"}));
+    EXPECT_EQ(plan.pages[1].outcome, StampOutcome::Replaced);
+    EXPECT_TRUE(plan.pages[1].changedOnDisk);
+    EXPECT_TRUE(Said(plan, 2, PlannedText::KeptFromDisk).empty());
 
     // Without the conflicting page, the others are written with both changes.
     model_.Edit(deux, model_.ReadForm(deux));
