@@ -273,6 +273,40 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
     return true;
 }
 
+std::string ForEachRecordInPieces(Format format, const std::function<bool(std::string&)>& more,
+                                  const std::function<void(const CsvRecord&)>& onRecord) {
+    std::string text;
+    std::size_t at = 0;
+    bool ended = false;
+    // Lets go of the records read, then takes the next piece.
+    const auto readMore = [&]() {
+        text.erase(0, at);
+        at = 0;
+        const std::size_t held = text.size();
+        ended = !more(text) || text.size() == held;
+    };
+    readMore();
+    int line = 1;
+    CsvRecord record;
+    std::string error;
+    while (at < text.size()) {
+        format.bytes = text;
+        std::size_t next = at;
+        int nextLine = line;
+        const bool read = NextRecord(format, next, nextLine, record, error);
+        // Cut at the piece's end, a field, a doubled quote or a CR LF may go on in the next piece.
+        if (!ended && (!read || next == text.size())) {
+            readMore();
+            continue;
+        }
+        if (!read) return error;
+        at = next;
+        line = nextLine;
+        if (!IsAllEmpty(record.fields)) onRecord(record);
+    }
+    return "";
+}
+
 }  // namespace csv_detail
 
 CsvTable ReadCsv(std::string_view bytes) {

@@ -3,6 +3,7 @@
 #ifndef ZELVORIA_BATCH_CSV_H
 #define ZELVORIA_BATCH_CSV_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,13 @@ Format DetectFormat(std::string_view bytes);
 // Reads the record at `at` into record, moving `at` and `line` past it; false with error set when malformed.
 bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& record, std::string& error);
 bool IsAllEmpty(const std::vector<std::string>& fields);
+
+// Reads the records of an 8-bit table (UTF-8 or Windows-1252) given a piece at a time, whose whole bytes were
+// found to have format's encoding and separator: more appends the next piece of the text after the BOM and
+// says false once it has none. Records are read as ForEachRecord reads them from the whole text, a record
+// that runs to the end of the pieces held waiting for the next piece; only a piece and a record are held.
+std::string ForEachRecordInPieces(Format format, const std::function<bool(std::string&)>& more,
+                                  const std::function<void(const CsvRecord&)>& onRecord);
 
 // Reads the records of a decoded table; the French reason when one is malformed.
 template <class OnRecord>

@@ -309,46 +309,101 @@ void AppendTableRow(std::string& out, const std::string& page, const PageForm& f
     AppendCsvRecord(out, RowCells(page, form));
 }
 
-std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::function<void(const PageRow&)>& onRow,
-                           const std::function<void(const TableMessage&, bool)>& onMessage) {
-    ColumnMap map;
-    bool headerSeen = false;
-    std::string headerProblem;
-    std::unordered_set<std::uint64_t> seen;  // the pages' hashes, so the table's size alone sets the memory
-    PageTable messages;  // one row's errors and notes, handed on at once
-    std::string malformed = ForEachCsvRecord(bytes, [&](const CsvRecord& record) {
-        if (!headerSeen) {
-            headerSeen = true;
-            headerProblem = MapHeader(record, map);
-            if (!headerProblem.empty()) headerProblem = "ligne " + std::to_string(record.line) + " : " + headerProblem;
+namespace {
+
+// The rows of a table's records, checked one after the other: the header first, then each row.
+class RowsOfRecords {
+public:
+    RowsOfRecords(TableUse use, const std::function<void(const PageRow&)>& onRow,
+                  const std::function<void(const TableMessage&, bool)>& onMessage)
+        : use_(use), onRow_(onRow), onMessage_(onMessage) {}
+
+    void Take(const CsvRecord& record) {
+        if (!headerSeen_) {
+            headerSeen_ = true;
+            headerProblem_ = MapHeader(record, map_);
+            if (!headerProblem_.empty()) headerProblem_ = "ligne " + std::to_string(record.line) + " : " + headerProblem_;
             return;
         }
-        if (!headerProblem.empty()) return;
-        headerProblem = UnnamedColumnFilled(record, map);
-        if (!headerProblem.empty()) return;
+        if (!headerProblem_.empty()) return;
+        headerProblem_ = UnnamedColumnFilled(record, map_);
+        if (!headerProblem_.empty()) return;
         PageRow row;
         bool ok = true;
-        ReadRow(record, map, use, messages, row, ok);
-        if (!row.page.empty() && !seen.insert(HashText(row.page)).second) {
-            messages.errors.push_back(
+        ReadRow(record, map_, use_, messages_, row, ok);
+        if (!row.page.empty() && !seen_.insert(HashText(row.page)).second) {
+            messages_.errors.push_back(
                 {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut", {}});
             ok = false;
         }
-        for (TableMessage& error : messages.errors) {
+        for (TableMessage& error : messages_.errors) {
             error.page = row.page;
-            onMessage(error, true);
+            onMessage_(error, true);
         }
-        for (TableMessage& note : messages.notes) {
+        for (TableMessage& note : messages_.notes) {
             note.page = row.page;
-            onMessage(note, false);
+            onMessage_(note, false);
         }
-        messages.errors.clear();
-        messages.notes.clear();
-        if (ok) onRow(row);
-    });
-    if (!malformed.empty()) return malformed;
-    if (!headerSeen) return "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
-    return headerProblem;
+        messages_.errors.clear();
+        messages_.notes.clear();
+        if (ok) onRow_(row);
+    }
+
+    // Why the table cannot be used, once its records are read (malformed: why they could not all be).
+    std::string Problem(const std::string& malformed) const {
+        if (!malformed.empty()) return malformed;
+        if (!headerSeen_) return "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
+        return headerProblem_;
+    }
+
+private:
+    TableUse use_;
+    const std::function<void(const PageRow&)>& onRow_;
+    const std::function<void(const TableMessage&, bool)>& onMessage_;
+    ColumnMap map_;
+    bool headerSeen_ = false;
+    std::string headerProblem_;
+    std::unordered_set<std::uint64_t> seen_;  // the pages' hashes, so the table's size alone sets the memory
+    PageTable messages_;                      // one row's errors and notes, handed on at once
+};
+
+}  // namespace
+
+std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::function<void(const PageRow&)>& onRow,
+                           const std::function<void(const TableMessage&, bool)>& onMessage, TableLayout* layout) {
+    const csv_detail::Format format = csv_detail::DetectFormat(bytes);
+    if (layout != nullptr) {
+        layout->byPieces = format.encoding == TableEncoding::Utf8 || format.encoding == TableEncoding::Windows1252;
+        layout->start = layout->byPieces ? bytes.size() - format.bytes.size() : 0;
+        layout->separator = format.separator;
+        layout->encoding = format.encoding;
+    }
+    RowsOfRecords rows(use, onRow, onMessage);
+    return rows.Problem(csv_detail::ForEachRecord(format, [&rows](const CsvRecord& record) { rows.Take(record); }));
+}
+
+std::string ForEachPageRowInPieces(const TableLayout& layout, const std::function<bool(std::string&)>& more,
+                                   TableUse use, const std::function<void(const PageRow&)>& onRow,
+                                   const std::function<void(const TableMessage&, bool)>& onMessage) {
+    if (!layout.byPieces) return "tableau en UTF-16 : il ne se lit pas par morceaux";
+    csv_detail::Format format;
+    format.separator = layout.separator;
+    format.encoding = layout.encoding;
+    // The BOM comes in the first piece, or the first few.
+    std::size_t bomLeft = layout.start;
+    const auto afterBom = [&more, &bomLeft](std::string& text) {
+        const std::size_t held = text.size();
+        while (more(text)) {
+            const std::size_t skipped = std::min(bomLeft, text.size() - held);
+            text.erase(held, skipped);
+            bomLeft -= skipped;
+            if (text.size() > held) return true;
+        }
+        return false;
+    };
+    RowsOfRecords rows(use, onRow, onMessage);
+    return rows.Problem(csv_detail::ForEachRecordInPieces(format, afterBom,
+                                                          [&rows](const CsvRecord& record) { rows.Take(record); }));
 }
 
 PageTable ReadPageTable(std::string_view bytes, TableUse use) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csv.h"
 #include "page_form.h"
 
 inline constexpr std::string_view kPageColumn = "page";
@@ -51,8 +52,23 @@ enum class TableUse { Pages, WindowFiles };
 // table cannot be used at all (French, UTF-8: an encoding it cannot decode, a
 // bad header, a value in a column the header leaves unnamed...), empty when it
 // could; rows and messages seen before such a reason must then be ignored.
+// layout, when given, is what the table's bytes were found to be, for reading them again in pieces.
+struct TableLayout {
+    bool byPieces = false;   // an 8-bit table; a UTF-16 one is decoded whole and cannot be read in pieces
+    std::size_t start = 0;   // the length of its BOM, which the pieces skip
+    char separator = ',';
+    TableEncoding encoding = TableEncoding::Utf8;
+};
 std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::function<void(const PageRow&)>& onRow,
-                           const std::function<void(const TableMessage&, bool)>& onMessage);
+                           const std::function<void(const TableMessage&, bool)>& onMessage,
+                           TableLayout* layout = nullptr);
+
+// The same for a table ForEachPageRow found usable and laid out so, its bytes given again a piece at a time:
+// more appends the next piece of the file's bytes, from its start, and says false once it has none. A table
+// of tens of megabytes need not be held beside what its rows become.
+std::string ForEachPageRowInPieces(const TableLayout& layout, const std::function<bool(std::string&)>& more,
+                                   TableUse use, const std::function<void(const PageRow&)>& onRow,
+                                   const std::function<void(const TableMessage&, bool)>& onMessage);
 
 // Reads and checks a whole table into memory; the caller owns the result.
 PageTable ReadPageTable(std::string_view bytes, TableUse use = TableUse::Pages);

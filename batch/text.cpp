@@ -297,8 +297,8 @@ std::string_view TrimAsciiSpace(std::string_view text) {
     return text;
 }
 
-std::uint64_t HashText(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
+std::uint64_t HashText(std::string_view text, std::uint64_t before) {
+    std::uint64_t hash = before;
     for (const char c : text) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3u;

@@ -65,8 +65,10 @@ std::size_t CountCharacters(std::string_view utf8);
 // The first count characters of UTF-8 text, never cutting one in two.
 std::string_view FirstCharacters(std::string_view utf8, std::size_t count);
 
-// A 64-bit hash of the text (FNV-1a), to tell texts apart without keeping them.
-std::uint64_t HashText(std::string_view text);
+// A 64-bit hash of the text (FNV-1a), to tell texts apart without keeping them; given the hash of the
+// text before it (kEmptyTextHash: none), it hashes a text given in pieces.
+inline constexpr std::uint64_t kEmptyTextHash = 0xcbf29ce484222325U;
+std::uint64_t HashText(std::string_view text, std::uint64_t before = kEmptyTextHash);
 
 // A path of the site ('/' between folders) as an address's path: every byte but letters, digits, "-._~"
 // and '/' percent-encoded. The caller owns it.

@@ -204,7 +204,9 @@ void LookThrough(const SiteWindow& window, int pages) {
 
 // Imports table into the window, then measures Site > Appliquer from the command to the list showing the pages
 // written; toConfirm gets the part before the confirmation shows (reading, stamping and staging).
-bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages, Run& run, Run& toConfirm) {
+// Peaks, when given, gets the window's peak memory once imported and once the confirmation shows.
+bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages, Run& run, Run& toConfirm,
+                   std::vector<double>* peaks = nullptr) {
     window.Command(IDM_IMPORT_TABLE);
     if (!window.AnswerFileDialog(table)) return false;
     if (!Poll([&] { return EndsWith(window.Status(0), L" modifi\u00E9es"); }, 600000)) {
@@ -213,6 +215,7 @@ bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages
     }
     // The rows left out and the notes come in a box, which the window waits for before any command.
     if (HWND messages = window.WaitForDialog(L"Importer un tableau", 3000)) window.Press(messages, IDOK);
+    if (peaks != nullptr) peaks->push_back(PeakMegabytes(window.app.process.hProcess));
     Ask("settle");
     const CpuNow before = Cpu("window");
     const LARGE_INTEGER start = Now();
@@ -226,6 +229,7 @@ bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages
     }
     const double confirmShown = Seconds(start, Now());
     toConfirm = Between(before, Cpu("window"), confirmShown, false);
+    if (peaks != nullptr) peaks->push_back(PeakMegabytes(window.app.process.hProcess));
     window.Press(confirm, IDOK);
     if (!Poll([&] { return EndsWith(window.Status(1), L" pages \u00E9crites."); }, 1200000)) {
         std::printf("  the pages were not written: %ls\n", window.Status(1).c_str());
@@ -309,6 +313,7 @@ void PrintRounds(const std::string& what, const char* lot, const Rounds& rounds,
 // The window's peaks: after reading and looking through the list, after the apply, with no site open.
 struct Memory {
     double afterReading = 0;
+    std::vector<double> steps;  // after the import, at the confirmation
     double afterApply = 0;
     double idle = 0;
 };
@@ -330,6 +335,10 @@ void PrintMemory(int pages, const Memory& memory) {
     std::printf("  %.1f Mo en pointe une fois le site lu, tri\xC3\xA9, parcouru et filtr\xC3\xA9 ; %.1f Mo sans site "
                 "ouvert\n",
                 memory.afterReading, memory.idle);
+    if (memory.steps.size() == 2) {
+        std::printf("  en pointe jusqu'\xC3\xA0 : l'import %.1f Mo, la confirmation %.1f Mo, l'\xC3\xA9" "criture %.1f Mo\n",
+                    memory.steps[0], memory.steps[1], memory.afterApply);
+    }
 }
 
 // The window and zelvoria-lot.exe taking turns, window first, on each measure.
@@ -405,7 +414,7 @@ int MeasureMemory(const std::string& table, const std::string& work, int pages) 
         if (!OpenWindow(window, work + "window-0", pages, opened)) return 1;
         LookThrough(window, pages);
         memory.afterReading = PeakMegabytes(window.app.process.hProcess);
-        if (!ApplyInWindow(window, table, pages, applied, toConfirm)) return 1;
+        if (!ApplyInWindow(window, table, pages, applied, toConfirm, &memory.steps)) return 1;
         memory.afterApply = PeakMegabytes(window.app.process.hProcess);
     }
     memory.idle = IdleMegabytes();

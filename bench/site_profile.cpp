@@ -179,7 +179,7 @@ void PrintPlanParts(const EditsPlan& plan) {
     std::size_t titles = 0;
     for (const PlannedEdit& edit : plan.pages) {
         removed += edit.Count(PlannedText::Removed);
-        titles += edit.Count(PlannedText::Title) / 2;
+        titles += edit.titleChanges ? 1 : 0;
     }
     const std::size_t rows = plan.rows.capacity() * sizeof(plan.rows[0]);
     std::size_t staged = plan.staged.capacity() * sizeof(SitePage);
@@ -251,8 +251,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         steps.Done("the table's bytes");
-        ImportTable(model, bytes);
-        steps.Done("ImportTable (the table still held)");
+        InputFile again;
+        bool opened = false;
+        ImportTable(model, std::move(bytes), {}, [&](std::string& piece, std::string& rereadError) {
+            if (!opened && !again.Open(fs::path(argv[2]), rereadError)) return false;
+            opened = true;
+            return again.Append(std::size_t{1} << 20, piece, rereadError);
+        });
+        steps.Done("ImportTable (rows read again in pieces)");
     }
     steps.Done("import done (table and rows freed)");
 

@@ -159,6 +159,13 @@ bool TakeLockFile(const fs::path& path, sys::Handle& held, SystemFailure& failur
     return false;
 }
 
+// Why a file to read could not be opened: a folder or a device is said as it is.
+std::string OpeningReason(const SystemFailure& failure) {
+    return failure.error == SystemError::NotRegular || failure.error == SystemError::IsFolder
+               ? ReasonOf(failure)
+               : "lecture impossible : " + ReasonOf(failure);
+}
+
 }  // namespace
 
 fs::path FolderOf(const fs::path& path) {
@@ -271,9 +278,7 @@ bool ReadRegularFile(const fs::path& path, std::string& bytes, std::string& erro
     FileInfo info;
     SystemFailure failure;
     if (!sys::OpenRead(path, handle, info, failure)) {
-        error = failure.error == SystemError::NotRegular || failure.error == SystemError::IsFolder
-                    ? ReasonOf(failure)
-                    : "lecture impossible : " + ReasonOf(failure);
+        error = OpeningReason(failure);
         return false;
     }
     const bool ok = ReadAll(handle, info.size, bytes, failure);
@@ -434,6 +439,36 @@ void FolderLock::Release() {
     }
     for (const std::intptr_t handle : handles_) sys::Unlock(handle);
     handles_.clear();
+}
+
+InputFile::~InputFile() {
+    if (handle_ != sys::kNoHandle) sys::Close(handle_);
+}
+
+bool InputFile::Open(const fs::path& path, std::string& error) {
+    if (handle_ != sys::kNoHandle) sys::Close(handle_);
+    handle_ = sys::kNoHandle;
+    FileInfo info;
+    SystemFailure failure;
+    if (sys::OpenRead(path, handle_, info, failure)) return true;
+    handle_ = sys::kNoHandle;
+    error = OpeningReason(failure);
+    return false;
+}
+
+bool InputFile::Append(std::size_t size, std::string& bytes, std::string& error) {
+    if (handle_ == sys::kNoHandle) {
+        error = "lecture impossible : fichier non ouvert";
+        return false;
+    }
+    const std::size_t held = bytes.size();
+    bytes.resize(held + size);
+    std::size_t count = 0;
+    SystemFailure failure;
+    const bool read = sys::Read(handle_, bytes.data() + held, size, count, failure);
+    bytes.resize(held + count);
+    if (!read) error = "lecture interrompue : " + ReasonOf(failure);
+    return read && count > 0;
 }
 
 OutputFile::~OutputFile() { Close(); }

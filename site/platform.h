@@ -148,6 +148,22 @@ private:
     fs::path lockFilePath_;
 };
 
+// A regular file read from its start a piece at a time: a table of tens of megabytes need not be held whole.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+    // False with a reason, as ReadRegularFile gives it.
+    bool Open(const fs::path& path, std::string& error);
+    // Appends up to size more bytes; false at the file's end, or with a reason in error when it cannot be read.
+    bool Append(std::size_t size, std::string& bytes, std::string& error);
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
 // An output written piece by piece: standard output, a file that is not a
 // regular file written in place (a FIFO, /dev/stdout), or a regular file that
 // a temporary beside it replaces at the end.

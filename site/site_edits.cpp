@@ -93,6 +93,14 @@ std::vector<std::string_view> EditsPlan::Texts(const PlannedEdit& page, PlannedT
     return found;
 }
 
+std::pair<std::string, std::string> EditsPlan::TitleChange(const PlannedEdit& page, const SiteModel& model) const {
+    const std::vector<std::string_view> kept = Texts(page, PlannedText::Title);
+    std::size_t next = 0;
+    const std::string_view before = page.titleBeforeAsRead ? model.ReadText(page.index, &PageForm::title) : kept.at(next++);
+    const std::string_view after = page.titleAfterAsShown ? model.Text(page.index, &PageForm::title) : kept.at(next++);
+    return {std::string(before), std::string(after)};
+}
+
 void EditsPlan::AddText(PlannedEdit& page, PlannedText kind, std::string_view text) {
     if (std::all_of(std::begin(page.counts), std::end(page.counts), [](std::uint32_t n) { return n == 0; })) {
         page.textsAt = texts.size();
@@ -151,7 +159,7 @@ EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEv
     };
     plan.plan = PlanSite(
         site, rows, plan.rows.size(),
-        [&plan, &pageOfRow](const PagePlanned& planned) {
+        [&plan, &pageOfRow, &model](const PagePlanned& planned) {
             const std::size_t row = planned.index;
             PlannedEdit& edit = plan.pages[pageOfRow[row]];
             const StampResult& result = planned.result;
@@ -165,8 +173,13 @@ EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEv
                 }
             }
             if (result.titleChange) {
-                plan.AddText(edit, PlannedText::Title, result.titleChange->first);
-                plan.AddText(edit, PlannedText::Title, result.titleChange->second);
+                // Nearly every title changes from the one read to the one edited: not kept twice.
+                const auto& [before, after] = *result.titleChange;
+                edit.titleChanges = true;
+                edit.titleBeforeAsRead = before == model.ReadText(edit.index, &PageForm::title);
+                edit.titleAfterAsShown = after == model.Text(edit.index, &PageForm::title);
+                if (!edit.titleBeforeAsRead) plan.AddText(edit, PlannedText::Title, before);
+                if (!edit.titleAfterAsShown) plan.AddText(edit, PlannedText::Title, after);
             }
             edit.changedOnDisk = planned.valuesRefused || edit.Count(PlannedText::KeptFromDisk) != 0;
             if (planned.result.outcome == StampOutcome::Refused) ++plan.refused;
@@ -229,9 +242,10 @@ EditsWritten WriteEdits(const SiteFolder& site, const SiteModel& model, EditsPla
     for (const auto& [index, row] : plan.stagedAsEdited) {
         if (failedRows.count(row) == 0) written.writtenAsEdited.push_back(index);
     }
-    std::unordered_set<std::size_t> writtenRows(plan.plan.writes.begin(), plan.plan.writes.end());
+    std::vector<bool> writtenRows(plan.rows.size());
+    for (const std::size_t row : plan.plan.writes) writtenRows[row] = true;
     for (std::size_t row = 0; row < plan.rows.size(); ++row) {
-        if (writtenRows.count(row) == 0) written.pagesToReadAgain.emplace_back(model.PageName(plan.rows[row]));
+        if (!writtenRows[row]) written.pagesToReadAgain.emplace_back(model.PageName(plan.rows[row]));
     }
     return written;
 }
@@ -267,7 +281,7 @@ std::vector<AuditEntry> ReportEntries(const SiteModel& model) {
     return entries;
 }
 
-TableImport ImportTable(SiteModel& model, std::string_view bytes, std::string_view asRead) {
+TableImport ImportTable(SiteModel& model, std::string bytes, std::string_view asRead, const TableRereader& reread) {
     TableImport imported;
     // The edited pages of one site, as ExportReadValues wrote them: cells, since the table's checks would refuse a
     // page read without a title. Anything but that table (a hand's change to its columns) is not used.
@@ -283,47 +297,73 @@ TableImport ImportTable(SiteModel& model, std::string_view bytes, std::string_vi
         }
     }
     // A table may turn out unusable on its last line: it is read through once for that before any row is taken.
+    TableLayout layout;
     imported.fatal = ForEachPageRow(
-        bytes, TableUse::Pages, [](const PageRow&) {}, [](const TableMessage&, bool) {});
+        bytes, TableUse::Pages, [](const PageRow&) {}, [](const TableMessage&, bool) {}, &layout);
     if (!imported.fatal.empty()) return imported;
+    const bool byPieces = reread && layout.byPieces;
+    const std::uint64_t wholeHash = byPieces ? HashText(bytes) : 0;
+    const std::size_t wholeSize = bytes.size();
+    if (byPieces) std::string().swap(bytes);
+    // The pieces read again, checked against the bytes found usable.
+    std::uint64_t piecesHash = kEmptyTextHash;
+    std::size_t piecesSize = 0;
+    std::string rereadError;
+    const auto more = [&](std::string& text) {
+        const std::size_t held = text.size();
+        const bool any = reread(text, rereadError);
+        piecesHash = HashText(std::string_view(text).substr(held), piecesHash);
+        piecesSize += text.size() - held;
+        return any;
+    };
     const auto atLine = [](int line, const std::string& text) {
         return "ligne " + std::to_string(line) + " : " + text;
     };
-    model.EditMany([&](const SiteModel::EditSink& edit) {
-        ForEachPageRow(
-            bytes, TableUse::Pages,
-            [&](const PageRow& row) {
-                std::size_t index = model.Find(row.page);
-                // Where the system ignores case in names, so does a table's page.
-                if (index == model.PageCount() && NamesIgnoreCase()) {
-                    const fs::path wanted = PathFromUtf8(row.page);
-                    for (std::size_t i = 0; index == model.PageCount() && i < model.PageCount(); ++i) {
-                        if (SameName(PathFromUtf8(std::string(model.PageName(i))), wanted)) index = i;
-                    }
+    const bool edited = model.EditMany([&](const SiteModel::EditSink& edit) {
+        const std::function<void(const PageRow&)> onRow = [&](const PageRow& row) {
+            std::size_t index = model.Find(row.page);
+            // Where the system ignores case in names, so does a table's page.
+            if (index == model.PageCount() && NamesIgnoreCase()) {
+                const fs::path wanted = PathFromUtf8(row.page);
+                for (std::size_t i = 0; index == model.PageCount() && i < model.PageCount(); ++i) {
+                    if (SameName(PathFromUtf8(std::string(model.PageName(i))), wanted)) index = i;
                 }
-                if (index == model.PageCount()) {
-                    imported.messages.push_back(atLine(row.line, "la page " + Guillemets(row.page) +
-                                                                     " n'est pas dans le site : ligne ignor\xC3\xA9" "e"));
-                } else if (model.State(index) == PageState::Refused) {
-                    imported.messages.push_back(
-                        atLine(row.line, "la page " + Guillemets(row.page) + " est refus\xC3\xA9" "e : ligne ignor\xC3\xA9" "e"));
-                } else {
-                    ++imported.rowsTaken;
-                    const auto before = readBefore.find(row.page);
-                    if (before == readBefore.end()) {
-                        edit(index, row.form);
-                        return;
-                    }
-                    std::vector<std::string> conflicts;
-                    edit(index, EditOnPageNow(before->second, row.form, model.ReadForm(index), &conflicts));
-                    for (const std::string& conflict : conflicts) {
-                        imported.messages.push_back(atLine(row.line, "la page " + Guillemets(row.page) + " : " + conflict));
-                    }
+            }
+            if (index == model.PageCount()) {
+                imported.messages.push_back(atLine(row.line, "la page " + Guillemets(row.page) +
+                                                                 " n'est pas dans le site : ligne ignor\xC3\xA9" "e"));
+            } else if (model.State(index) == PageState::Refused) {
+                imported.messages.push_back(atLine(
+                    row.line, "la page " + Guillemets(row.page) + " est refus\xC3\xA9" "e : ligne ignor\xC3\xA9" "e"));
+            } else {
+                ++imported.rowsTaken;
+                const auto before = readBefore.find(row.page);
+                if (before == readBefore.end()) {
+                    edit(index, row.form);
+                    return;
                 }
-            },
-            [&](const TableMessage& message, bool error) {
-                imported.messages.push_back(atLine(message.line, (error ? "" : "avertissement : ") + message.text));
-            });
+                std::vector<std::string> conflicts;
+                edit(index, EditOnPageNow(before->second, row.form, model.ReadForm(index), &conflicts));
+                for (const std::string& conflict : conflicts) {
+                    imported.messages.push_back(atLine(row.line, "la page " + Guillemets(row.page) + " : " + conflict));
+                }
+            }
+        };
+        const std::function<void(const TableMessage&, bool)> onMessage = [&](const TableMessage& message, bool error) {
+            imported.messages.push_back(atLine(message.line, (error ? "" : "avertissement : ") + message.text));
+        };
+        if (byPieces) {
+            ForEachPageRowInPieces(layout, more, TableUse::Pages, onRow, onMessage);
+        } else {
+            ForEachPageRow(bytes, TableUse::Pages, onRow, onMessage);
+        }
     });
+    if (byPieces && (!rereadError.empty() || piecesSize != wholeSize || piecesHash != wholeHash)) {
+        if (edited) model.Undo();
+        TableImport changed;
+        changed.fatal = !rereadError.empty() ? rereadError
+                                             : "le fichier a chang\xC3\xA9 pendant sa lecture : rien n'est repris";
+        return changed;
+    }
     return imported;
 }

@@ -6,6 +6,7 @@
 #define ZELVORIA_SITE_SITE_EDITS_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ enum class PlannedText : std::uint8_t {
     Removed,       // a tag of the page's own that the block takes over
     Warning,       // such a tag goes while its column is empty, or with more than itself
     KeptFromDisk,  // a column changed on disk since the reading, which the page keeps
-    Title          // the text of its <title>, before then after, when it changes
+    Title          // the text of its <title> before, then after, unless the model holds it (see PlannedEdit)
 };
 inline constexpr std::size_t kPlannedTextKinds = 5;
 
@@ -53,6 +54,11 @@ struct PlannedEdit {
     bool changedOnDisk = false;  // the page's values changed on disk since the reading
     std::size_t textsAt = 0;     // where its texts begin in the plan's
     std::uint32_t counts[kPlannedTextKinds] = {};  // how many texts of each kind
+    // Whether its <title> changes, and whether from the title read and to the title shown, which the
+    // model holds: then the plan does not keep them again.
+    bool titleChanges = false;
+    bool titleBeforeAsRead = false;
+    bool titleAfterAsShown = false;
     std::size_t Count(PlannedText kind) const { return counts[static_cast<std::size_t>(kind)]; }
     bool Refused() const { return Count(PlannedText::Problem) != 0 || outcome == StampOutcome::Refused; }
 };
@@ -77,6 +83,8 @@ struct EditsPlan {
     std::unique_ptr<SiteJob> job;    // the site held and the new pages staged, until written or dropped
     // The page's texts of one kind, in order; valid while the plan is not changed.
     std::vector<std::string_view> Texts(const PlannedEdit& page, PlannedText kind) const;
+    // The text of the page's <title> before and after, as the stamp gives them; model is the plan's.
+    std::pair<std::string, std::string> TitleChange(const PlannedEdit& page, const SiteModel& model) const;
     // Adds a text of this kind to the page, the last one planned: its kinds come in PlannedText's order.
     void AddText(PlannedEdit& page, PlannedText kind, std::string_view text);
     // Whether the plan may be written: nothing refused or blocked, not stopped.
@@ -121,10 +129,18 @@ struct TableImport {
     std::size_t rowsTaken = 0;          // rows that named a page the model can edit
 };
 
+// Reads the table's file again from its start, a piece at a time: appends the next piece to bytes, and says
+// false once there is none (with error set when it could not be read).
+using TableRereader = std::function<bool(std::string& bytes, std::string& error)>;
+
 // Reads a table as appliquer does and makes its rows edits of the model's pages, one undo step, row by row
 // (no row is held); a table that cannot be used changes nothing. With asRead (ExportReadValues when the table was
 // kept), a row of a page there changes only the values the user changed then, on the page as read now; a value
-// changed since on both sides keeps the table's, and is a message. The caller owns the result.
-TableImport ImportTable(SiteModel& model, std::string_view bytes, std::string_view asRead = {});
+// changed since on both sides keeps the table's, and is a message. With reread, the table's bytes are let go once
+// it is found usable and its rows are taken from the file again, a piece at a time, so that tens of megabytes
+// of table are not held beside the edits they make; a file whose bytes are not the same then changes nothing
+// and is fatal. The caller owns the result.
+TableImport ImportTable(SiteModel& model, std::string bytes, std::string_view asRead = {},
+                        const TableRereader& reread = {});
 
 #endif

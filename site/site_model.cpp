@@ -332,6 +332,13 @@ std::string_view SiteModel::Text(std::size_t index, std::string PageForm::*membe
     return {};
 }
 
+std::string_view SiteModel::ReadText(std::size_t index, std::string PageForm::*member) const {
+    for (std::size_t field = 0; field < kFormTextFieldCount; ++field) {
+        if (kFormTextFields[field].member == member) return pages_[index].Part(1 + field);
+    }
+    return {};
+}
+
 std::unique_ptr<SiteModel::Changes> SiteModel::ChangesOf(const StoredPage& read, const PageForm& form) {
     auto changes = std::make_unique<Changes>();
     std::size_t length = 0;

@@ -129,6 +129,8 @@ public:
     const PageMeasures& Measured(std::size_t index) const { return measures_[index]; }
     // One text of the page's values as the window shows them, valid until the page's next change.
     std::string_view Text(std::size_t index, std::string PageForm::*member) const;
+    // One text of the page's values as read, valid until the next reading.
+    std::string_view ReadText(std::size_t index, std::string PageForm::*member) const;
     // Why the last plan refused the page (French, UTF-8), or null when it did not.
     const std::string* RefusedAtApply(std::size_t index) const;
     // Whether the last plan found the page changed on disk since it was read.

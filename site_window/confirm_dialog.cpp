@@ -46,7 +46,7 @@ void IndexLines(ConfirmRequest& request, PlanCounts& counts) {
         lines.push_back({page, Kind::Page, 0});
         if (planned.Refused()) continue;
         ++(planned.outcome == StampOutcome::Unchanged ? counts.unchanged : counts.toWrite);
-        if (planned.Count(PlannedText::Title) != 0) {
+        if (planned.titleChanges) {
             ++counts.titleChanges;
             lines.push_back({page, Kind::Title, 0});
         }
@@ -77,9 +77,8 @@ std::wstring LineText(const ConfirmRequest& request, const ConfirmRequest::Line&
     const PlannedEdit& page = plan.pages[line.page];
     switch (line.kind) {
     case ConfirmRequest::Kind::Title: {
-        const std::vector<std::string_view> title = plan.Texts(page, PlannedText::Title);
-        return L"    titre : " + WideFromUtf8(Guillemets(title.at(0))) + L" devient " +
-               WideFromUtf8(Guillemets(title.at(1)));
+        const auto [before, after] = plan.TitleChange(page, *request.model);
+        return L"    titre : " + WideFromUtf8(Guillemets(before)) + L" devient " + WideFromUtf8(Guillemets(after));
     }
     case ConfirmRequest::Kind::KeptFromDisk:
         return L"    chang\u00E9 sur le disque depuis la lecture, gard\u00E9 : " +

@@ -226,7 +226,15 @@ bool ImportTableFile(ListWindow& w, const std::wstring& path, const std::wstring
     std::string readBytes;
     if (!asRead.empty() && !ReadRegularFile(fs::path(asRead), readBytes, error)) readBytes.clear();
     const KeptSelection kept = KeepSelection(w);
-    const TableImport imported = ImportTable(w.model, bytes, readBytes);
+    // Read again from the file a megabyte at a time: 40,000 pages' table is not held beside their edits.
+    InputFile again;
+    bool opened = false;
+    const TableRereader reread = [&](std::string& piece, std::string& rereadError) {
+        if (!opened && !again.Open(fs::path(path), rereadError)) return false;
+        opened = true;
+        return again.Append(std::size_t{1} << 20, piece, rereadError);
+    };
+    const TableImport imported = ImportTable(w.model, std::move(bytes), readBytes, reread);
     if (!imported.fatal.empty()) {
         ShowError(w.window, L"Le tableau \u00AB\u00A0" + path + L"\u00A0\u00BB ne peut pas \u00EAtre repris :\n" +
                                 WideFromUtf8(imported.fatal));

@@ -314,6 +314,56 @@ TEST(PageTable, LineNumbersCountLinesInsideQuotedFields) {
     EXPECT_NE(table.errors[1].text.find("Il manque les informations principales"), std::string::npos);
 }
 
+// A table read again in pieces, whatever their size and wherever they cut a field, a doubled quote, a line end
+// or the BOM, gives the rows and messages it gave whole, line numbers included.
+TEST(PageTable, ATableReadInPiecesGivesWhatItGivesWhole) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::pair<const char*, std::string>> tables = {
+        {"quoted lines, doubled quotes, a bad row, a page twice, empty lines",
+         bom + TableOf({"a.html;\"Titre \"\"cit\xC3\xA9\"\"\";http://www.exemple.fr;\"Une\r\npage\";meta",
+                        "", "b.html;;http://www.exemple.fr;Une page;meta", ValidRow("c.html"), ValidRow("a.html"),
+                        "\"d.html\";T;http://www.exemple.fr;\"x;y\"\"\";\"\""})},
+        {"Windows-1252 without BOM, LF and lone CR ends",
+         "page,titre,url,description,mots-cles\n\"\xE9t\xE9.html\",\xC9t\xE9,http://a.fr,Une page,m\rb.html,T,"
+         "http://a.fr,D,k"},
+        {"a last line without its end", bom + TableOf({ValidRow("a.html")}) + ValidRow("z.html")},
+        {"a header only", bom + std::string(kHeader)},
+    };
+    const auto said = [](std::string& out) {
+        return std::pair<std::function<void(const PageRow&)>, std::function<void(const TableMessage&, bool)>>(
+            [&out](const PageRow& row) { out += std::to_string(row.line) + " " + row.page + " " + row.form.title + " " +
+                                                row.form.description + "\n"; },
+            [&out](const TableMessage& message, bool error) {
+                out += std::to_string(message.line) + (error ? " ! " : " ~ ") + message.text + "\n";
+            });
+    };
+    for (const auto& [name, bytes] : tables) {
+        std::string whole;
+        TableLayout layout;
+        const auto [onRow, onMessage] = said(whole);
+        ASSERT_EQ(ForEachPageRow(bytes, TableUse::Pages, onRow, onMessage, &layout), "") << name;
+        ASSERT_TRUE(layout.byPieces) << name;
+        for (const std::size_t size : {1, 2, 3, 5, 16, 100000}) {
+            std::string inPieces;
+            const auto [onPieceRow, onPieceMessage] = said(inPieces);
+            std::size_t at = 0;
+            const auto more = [&](std::string& text) {
+                if (at == bytes.size()) return false;
+                text += bytes.substr(at, size);
+                at = std::min(bytes.size(), at + size);
+                return true;
+            };
+            EXPECT_EQ(ForEachPageRowInPieces(layout, more, TableUse::Pages, onPieceRow, onPieceMessage), "")
+                << name << ", pieces of " << size;
+            EXPECT_EQ(inPieces, whole) << name << ", pieces of " << size;
+        }
+    }
+    TableLayout utf16;
+    ForEachPageRow(Utf16WithBom(TableOf({ValidRow("a.html")}), false), TableUse::Pages, [](const PageRow&) {},
+                   [](const TableMessage&, bool) {}, &utf16);
+    EXPECT_FALSE(utf16.byPieces);
+}
+
 // The table keeps values whole for the pages; only the window's text file cuts them.
 TEST(PageTable, ValuesAreReadWholeAndCutOnlyForTheWindow) {
     const std::string url = "http://www.caf\xC3\xA9-\xC3\xA9t\xC3\xA9.fr/" + Repeat("\xC3\xA9", 30);  // 51 characters

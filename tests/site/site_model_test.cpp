@@ -67,6 +67,16 @@ SiteModel EightPageModel() {
 
 using Pages = std::vector<std::string>;
 
+// A table's file read again in pieces of size bytes.
+TableRereader PiecesOf(std::string bytes, std::size_t size) {
+    return [bytes, size, at = std::size_t{0}](std::string& text, std::string&) mutable {
+        if (at == bytes.size()) return false;
+        text += bytes.substr(at, size);
+        at = std::min(bytes.size(), at + size);
+        return true;
+    };
+}
+
 // What the plan says of its page-th page, of one kind.
 Pages Said(const EditsPlan& plan, std::size_t page, PlannedText kind) {
     Pages texts;
@@ -433,21 +443,40 @@ TEST(SiteModelTables, ImportTurnsGoodRowsIntoOneStepOfEditsAndNamesTheOthers) {
         "page2.htm;;http://www.a.fr;D;K;\r\n"
         "casse.htm;T;http://www.a.fr;D;K;\r\n"
         "page10.htm;Recettes;http://www.exemple.fr/page10.htm;Recettes simples;recettes;\r\n";
-    const TableImport imported = ImportTable(model, table);
-    EXPECT_TRUE(imported.fatal.empty()) << imported.fatal;
-    EXPECT_EQ(imported.rowsTaken, 2u);
-    EXPECT_EQ(model.Form(model.Find("index.html")).author, "L\xC3\xA9" "a");
-    ASSERT_EQ(imported.messages.size(), 3u);
-    EXPECT_EQ(imported.messages[0].rfind("ligne 3 : ", 0), 0u) << imported.messages[0];
-    EXPECT_NE(imported.messages[0].find("inconnue.htm"), std::string::npos);
-    EXPECT_EQ(imported.messages[1].rfind("ligne 4 : ", 0), 0u) << imported.messages[1];
-    EXPECT_NE(imported.messages[1].find("titre"), std::string::npos);
-    EXPECT_EQ(imported.messages[2].rfind("ligne 5 : ", 0), 0u) << imported.messages[2];
+    // Held whole, and let go once found usable then read again from its file in pieces of 7 bytes.
+    for (const bool inPieces : {false, true}) {
+        const TableImport imported = ImportTable(model, table, {}, inPieces ? PiecesOf(table, 7) : TableRereader());
+        EXPECT_TRUE(imported.fatal.empty()) << imported.fatal;
+        EXPECT_EQ(imported.rowsTaken, 2u);
+        EXPECT_EQ(model.Form(model.Find("index.html")).author, "L\xC3\xA9" "a");
+        ASSERT_EQ(imported.messages.size(), 3u);
+        EXPECT_EQ(imported.messages[0].rfind("ligne 3 : ", 0), 0u) << imported.messages[0];
+        EXPECT_NE(imported.messages[0].find("inconnue.htm"), std::string::npos);
+        EXPECT_EQ(imported.messages[1].rfind("ligne 4 : ", 0), 0u) << imported.messages[1];
+        EXPECT_NE(imported.messages[1].find("titre"), std::string::npos);
+        EXPECT_EQ(imported.messages[2].rfind("ligne 5 : ", 0), 0u) << imported.messages[2];
 
-    EXPECT_EQ(model.Count(SiteFilter::Edited), 1u);  // page10's row says what was read
-    EXPECT_EQ(model.Form(model.Find("index.html")).title, "Accueil neuf");
-    ASSERT_TRUE(model.Undo());
-    EXPECT_FALSE(model.CanUndo());
+        EXPECT_EQ(model.Count(SiteFilter::Edited), 1u);  // page10's row says what was read
+        EXPECT_EQ(model.Form(model.Find("index.html")).title, "Accueil neuf");
+        ASSERT_TRUE(model.Undo());
+        EXPECT_FALSE(model.CanUndo());
+    }
+
+    // A file changed between its two readings, or that cannot be read again: nothing is taken.
+    std::string changed = table;
+    changed.replace(changed.find("Accueil neuf"), 12, "Accueil autre");
+    const TableRereader unreadable = [](std::string&, std::string& error) {
+        error = "lecture interrompue : erreur d'entr\xC3\xA9" "e-sortie";
+        return false;
+    };
+    for (const TableRereader& reread : {PiecesOf(changed, 7), PiecesOf(table.substr(0, 40), 7), unreadable}) {
+        const TableImport bad = ImportTable(model, table, {}, reread);
+        EXPECT_FALSE(bad.fatal.empty());
+        EXPECT_EQ(bad.rowsTaken, 0u);
+        EXPECT_TRUE(bad.messages.empty());
+        EXPECT_EQ(model.Count(SiteFilter::Edited), 0u);
+        EXPECT_FALSE(model.CanUndo());
+    }
 
     // Unusable at its header, or only at its last line after a good row: nothing is taken.
     for (const char* unusable : {"page;titre\r\nindex.html;T\r\n",
@@ -623,7 +652,9 @@ TEST_F(SiteModelFiles, APlanShowsTitleAndRobotsChangesAndAnyRefusalBlocksTheWrit
     const PlannedEdit& indexPlanned = plan.pages[2];
     EXPECT_EQ(indexPlanned.index, index);
     EXPECT_EQ(indexPlanned.outcome, StampOutcome::NewBlock);
-    EXPECT_EQ(Said(plan, 2, PlannedText::Title), (Pages{"Accueil", "Accueil de L\xC3\xA9" "a"}));
+    EXPECT_TRUE(indexPlanned.titleChanges);
+    EXPECT_EQ(plan.TitleChange(indexPlanned, model_),
+              std::make_pair(std::string("Accueil"), std::string("Accueil de L\xC3\xA9" "a")));
     ASSERT_EQ(Said(plan, 2, PlannedText::Removed).size(), 1u);
     EXPECT_NE(Said(plan, 2, PlannedText::Removed)[0].find("noindex"), std::string::npos);
     EXPECT_TRUE(Said(plan, 2, PlannedText::Problem).empty());
@@ -705,6 +736,23 @@ TEST_F(SiteModelFiles, AStopBeforeTheFirstRenameACancelOrABusySiteWritesNothing)
     ASSERT_EQ(refused.failures.size(), 1u);
     EXPECT_EQ(refused.failures[0].reason, SiteBusyMessage());
     EXPECT_EQ(Snapshot(), before);
+}
+
+// The confirmation's title line says what the page's <title> shows, which the model's title read may not be.
+TEST_F(SiteModelFiles, ATitleChangeSaysThePageTitleBeforeEvenWhenOnlyAMetaGaveTheOneRead) {
+    Write("meta.htm", "<html><head>\n<meta name=\"Title\" content=\"Meta seule\">\n</head><body></body></html>\n");
+    LoadSite();
+    const std::size_t meta = model_.Find("meta.htm");
+    const std::size_t un = model_.Find("a/un.htm");
+    ASSERT_EQ(model_.ReadText(meta, &PageForm::title), "Meta seule");
+    ASSERT_TRUE(model_.Edit(meta, Complete(meta, "Titre enfin")));
+    ASSERT_TRUE(model_.Edit(un, Complete(un, "Un revu")));
+
+    const EditsPlan plan = Plan();
+    ASSERT_EQ(plan.pages.size(), 2u);  // a/un.htm, meta.htm
+    using Change = std::pair<std::string, std::string>;
+    EXPECT_EQ(plan.TitleChange(plan.pages[0], model_), Change("Un", "Un revu"));
+    EXPECT_EQ(plan.TitleChange(plan.pages[1], model_), Change("", "Titre enfin"));
 }
 
 // Another program's edit made after the reading: the window writes only what the user changed on top of it.
