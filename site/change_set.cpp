@@ -1,11 +1,12 @@
 #include "change_set.h"
 
 #include <algorithm>
-#include <set>
 #include <thread>
 
-bool ChangeSet::Stage(const fs::path& target, const fs::path& temporary, std::string_view bytes,
+bool ChangeSet::Stage(const fs::path& target, std::string_view run, std::size_t number, std::string_view bytes,
                       const std::optional<FileInfo>& expected, std::string& error) {
+    run_ = run;
+    const fs::path temporary = target.parent_path() / StagedTemporaryName(run, number);
     if (!WriteTemporary(temporary, target, bytes, false, error)) return false;
     // Pages come folder by folder: the last folder is nearly always the one.
     const fs::path::string_type folder = target.parent_path().native();
@@ -18,12 +19,10 @@ bool ChangeSet::Stage(const fs::path& target, const fs::path& temporary, std::st
     Staged staged;
     staged.folder = static_cast<std::uint32_t>(at);
     const fs::path name = target.filename();
-    const fs::path temporaryName = temporary.filename();
     staged.name = names_.size();
     staged.nameLength = static_cast<std::uint32_t>(name.native().size());
-    staged.temporaryLength = static_cast<std::uint32_t>(temporaryName.native().size());
+    staged.number = static_cast<std::uint32_t>(number);
     names_ += name.native();
-    names_ += temporaryName.native();
     if (expected) {
         staged.checked = true;
         staged.size = expected->size;
@@ -77,34 +76,44 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     }
     beforeRename = false;
 
-    std::vector<std::string> errors(staged_.size());
     // Replacing a file frees the old one's blocks, which the file system does
-    // slowly; a few at once overlap that wait.
+    // slowly; a few at once overlap that wait. Each keeps its own failures, which are few.
     const std::size_t workers = std::min<std::size_t>(4, staged_.size());
+    std::vector<std::vector<Failure>> failed(workers);
     std::vector<std::thread> threads;
     for (std::size_t worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker]() {
             for (std::size_t i = worker; i < staged_.size(); i += workers) {
                 const fs::path temporary = Temporary(staged_[i]);
-                if (!RenameOver(temporary, Target(staged_[i]), errors[i])) RemoveFile(temporary);
+                std::string error;
+                if (RenameOver(temporary, Target(staged_[i]), error)) continue;
+                RemoveFile(temporary);
+                failed[worker].push_back({i, Target(staged_[i]), error});
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
+    for (const std::vector<Failure>& some : failed) failures.insert(failures.end(), some.begin(), some.end());
+    std::sort(failures.begin(), failures.end(), [](const Failure& a, const Failure& b) { return a.index < b.index; });
 
-    std::set<fs::path> folders;
+    // The folders of the files that took their names, each once.
+    std::vector<bool> written(folders_.size());
+    std::size_t nextFailure = 0;
     for (std::size_t i = 0; i < staged_.size(); ++i) {
-        const fs::path target = Target(staged_[i]);
-        if (errors[i].empty()) {
-            folders.insert(target.has_parent_path() ? target.parent_path() : fs::path("."));
-        } else {
-            failures.push_back({i, target, errors[i]});
+        if (nextFailure < failures.size() && failures[nextFailure].index == i) {
+            ++nextFailure;
+            continue;
         }
+        written[staged_[i].folder] = true;
+    }
+    std::vector<fs::path> folders;
+    for (std::size_t f = 0; f < folders_.size(); ++f) {
+        if (written[f]) folders.emplace_back(folders_[f].empty() ? fs::path(".") : fs::path(folders_[f]));
     }
     staged_.clear();
     folders_.clear();
     names_.clear();
-    if (!FlushFolders(std::vector<fs::path>(folders.begin(), folders.end()), error)) {
+    if (!FlushFolders(folders, error)) {
         failures.push_back({kNotOneFile, fs::path(), error});
     }
     return failures;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform.h"
@@ -19,10 +20,10 @@ public:
     // Removes whatever is still staged.
     ~ChangeSet() { Abort(); }
 
-    // Writes bytes into the new file temporary, beside target (a regular file
-    // or a new one, links already resolved). expected, when given, is what the
-    // target must still be just before it is replaced. False with a French reason.
-    bool Stage(const fs::path& target, const fs::path& temporary, std::string_view bytes,
+    // Writes bytes into a new file beside target (a regular file or a new one, links already resolved), named
+    // StagedTemporaryName(run, number); every file of the set has the same run. expected, when given, is what
+    // the target must still be just before it is replaced. False with a French reason.
+    bool Stage(const fs::path& target, std::string_view run, std::size_t number, std::string_view bytes,
                const std::optional<FileInfo>& expected, std::string& error);
 
     // A target that did not take its new name, and why.
@@ -47,14 +48,14 @@ public:
     void Reserve(std::size_t count) { staged_.reserve(count); }
 
 private:
-    // Kept as plain strings, each folder once and every name in one string: a path object keeps each of its
-    // parts apart, and 40,000 pages' whole names would cost tens of megabytes, their names apart some
-    // 80,000 small blocks among the pages' buffers.
+    // Kept as plain strings, each folder once and every name in one string, each temporary by its number: a path
+    // object keeps each of its parts apart, and 40,000 pages' whole names would cost tens of megabytes, their names
+    // apart some 80,000 small blocks among the pages' buffers.
     struct Staged {
         std::uint32_t folder = 0;             // in folders_
-        std::size_t name = 0;                 // where the target's name begins in names_, its temporary's after it
+        std::size_t name = 0;                 // where the target's name begins in names_
         std::uint32_t nameLength = 0;
-        std::uint32_t temporaryLength = 0;    // the temporary is in the same folder
+        std::uint32_t number = 0;             // the temporary's, in the same folder
         bool checked = false;  // whether the target must still be as expected
         std::uint64_t size = 0;
         std::int64_t modified = 0;
@@ -64,12 +65,13 @@ private:
         return fs::path(folders_[file.folder]) / names_.substr(file.name, file.nameLength);
     }
     fs::path Temporary(const Staged& file) const {
-        return fs::path(folders_[file.folder]) / names_.substr(file.name + file.nameLength, file.temporaryLength);
+        return fs::path(folders_[file.folder]) / StagedTemporaryName(run_, file.number);
     }
 
     std::vector<Staged> staged_;
     std::vector<fs::path::string_type> folders_;
     fs::path::string_type names_;
+    std::string run_;
     std::size_t lastFolder_ = 0;
 };
 

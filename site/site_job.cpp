@@ -126,7 +126,7 @@ bool SiteJob::Stage(std::size_t row, const fs::path& target, std::string_view by
         }
     }
     const std::optional<FileInfo> was = expected != nullptr ? std::optional<FileInfo>(*expected) : std::nullopt;
-    if (!changes_.Stage(target, folder / StagedTemporaryName(run_, stagedCount_++), bytes, was, error)) return false;
+    if (!changes_.Stage(target, run_, stagedCount_++, bytes, was, error)) return false;
     rowOfStaged_.push_back(row);
     if (expected != nullptr && expected->links > 1) linked_.push_back({row, *expected, target.native(), std::string(bytes)});
     return true;

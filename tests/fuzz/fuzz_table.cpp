@@ -1,5 +1,6 @@
 // Fuzzes the table reader: arbitrary bytes (UTF-16 included) must not crash it
-// and an accepted table gives only valid UTF-8; a table written record by record
+// and an accepted table gives only valid UTF-8; read again in pieces of any
+// size, an accepted table gives the same rows and messages; a table written record by record
 // in any encoding it reads gives back the same fields on the same lines; a
 // Windows-1252 byte slipped into a UTF-8 table is refused naming the right line;
 // a row written from a form reads back whole, and cutting it for the window
@@ -8,6 +9,7 @@
 
 #include "fuzz_check.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -225,6 +227,44 @@ void CheckRowRoundTrip(FuzzedDataProvider& data) {
 
 }  // namespace
 
+// Every row and message of the table, in order, as one text.
+struct Said {
+    std::string text;
+    void Row(const PageRow& row) {
+        text += std::to_string(row.line) + "|" + row.page;
+        for (const FormTextField& field : kFormTextFields) text += "|" + row.form.*field.member;
+        text += "\n";
+    }
+    void Message(const TableMessage& message, bool error) {
+        text += std::to_string(message.line) + (error ? "!" : "~") + message.text + "\n";
+    }
+};
+
+// An accepted 8-bit table read again in pieces of size bytes says what it said whole.
+void CheckPiecesReadAsWhole(const std::string& bytes, const PageTable& table, std::size_t size) {
+    if (!table.fatal.empty()) return;
+    Said whole;
+    TableLayout layout;
+    CHECK(ForEachPageRow(
+              bytes, TableUse::Pages, [&whole](const PageRow& row) { whole.Row(row); },
+              [&whole](const TableMessage& message, bool error) { whole.Message(message, error); }, &layout)
+              .empty());
+    if (!layout.byPieces) return;
+    Said inPieces;
+    std::size_t at = 0;
+    const auto more = [&](std::string& text) {
+        if (at == bytes.size()) return false;
+        text.append(bytes, at, size);
+        at = std::min(bytes.size(), at + size);
+        return true;
+    };
+    CHECK(ForEachPageRowInPieces(
+              layout, more, TableUse::Pages, [&inPieces](const PageRow& row) { inPieces.Row(row); },
+              [&inPieces](const TableMessage& message, bool error) { inPieces.Message(message, error); })
+              .empty());
+    CHECK(inPieces.text == whole.text);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const PageTable table = ReadPageTable(bytes);
@@ -242,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     FuzzedDataProvider provider(data, size);
+    CheckPiecesReadAsWhole(bytes, table, provider.ConsumeIntegralInRange<std::size_t>(1, 64));
     CheckRecordsRoundTrip(provider);
     CheckRowRoundTrip(provider);
     return 0;
