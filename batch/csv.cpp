@@ -215,6 +215,7 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
     const std::size_t size = text.size();
     const char separator = format.separator;
     record.line = line;
+    record.start = at;
     std::size_t count = 0;
     for (;;) {
         if (record.fields.size() <= count) record.fields.emplace_back();

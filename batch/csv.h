@@ -13,6 +13,7 @@
 struct CsvRecord {
     int line = 0;  // the file's line on which the record starts, from 1
     std::vector<std::string> fields;  // UTF-8
+    std::size_t start = 0;  // where it starts in the text read (after any BOM; for a UTF-16 table, its UTF-8)
 };
 
 // The encodings a table may be saved in.

@@ -309,14 +309,18 @@ void AppendTableRow(std::string& out, const std::string& page, const PageForm& f
     AppendCsvRecord(out, RowCells(page, form));
 }
 
-std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::function<void(const PageRow&)>& onRow,
-                           const std::function<void(const TableMessage&, bool)>& onMessage) {
-    ColumnMap map;
+namespace {
+
+// Reads and checks the records of a decoded table, as ForEachPageRow says: onRow sees each good row
+// with its record, map receives the header's columns.
+template <class OnRow>
+std::string ReadRows(const csv_detail::Format& format, TableUse use, ColumnMap& map, OnRow&& onRow,
+                     const std::function<void(const TableMessage&, bool)>& onMessage) {
     bool headerSeen = false;
     std::string headerProblem;
     std::unordered_set<std::uint64_t> seen;  // the pages' hashes, so the table's size alone sets the memory
     PageTable messages;  // one row's errors and notes, handed on at once
-    std::string malformed = ForEachCsvRecord(bytes, [&](const CsvRecord& record) {
+    std::string malformed = csv_detail::ForEachRecord(format, [&](const CsvRecord& record) {
         if (!headerSeen) {
             headerSeen = true;
             headerProblem = MapHeader(record, map);
@@ -344,11 +348,21 @@ std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::func
         }
         messages.errors.clear();
         messages.notes.clear();
-        if (ok) onRow(row);
+        if (ok) onRow(row, record);
     });
     if (!malformed.empty()) return malformed;
     if (!headerSeen) return "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
     return headerProblem;
+}
+
+}  // namespace
+
+std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::function<void(const PageRow&)>& onRow,
+                           const std::function<void(const TableMessage&, bool)>& onMessage) {
+    ColumnMap map;
+    return ReadRows(
+        csv_detail::DetectFormat(bytes), use, map, [&onRow](const PageRow& row, const CsvRecord&) { onRow(row); },
+        onMessage);
 }
 
 PageTable ReadPageTable(std::string_view bytes, TableUse use) {
@@ -364,4 +378,56 @@ PageTable ReadPageTable(std::string_view bytes, TableUse use) {
         table.notes.clear();
     }
     return table;
+}
+
+struct CheckedTable::Reading {
+    // Where a good row's record starts in the format's text.
+    struct Start {
+        std::size_t at;
+        int line;
+    };
+    std::string bytes;
+    csv_detail::Format format;  // its views are into bytes
+    TableUse use = TableUse::Pages;
+    ColumnMap map;
+    std::string fatal;
+    std::vector<Start> starts;
+};
+
+CheckedTable::CheckedTable(std::string bytes, TableUse use,
+                           const std::function<void(const TableMessage&, bool)>& onMessage)
+    : reading_(std::make_unique<Reading>()) {
+    Reading& reading = *reading_;
+    reading.bytes = std::move(bytes);
+    reading.use = use;
+    reading.format = csv_detail::DetectFormat(reading.bytes);
+    reading.fatal = ReadRows(
+        reading.format, use, reading.map,
+        [&reading](const PageRow&, const CsvRecord& record) { reading.starts.push_back({record.start, record.line}); },
+        onMessage);
+    if (!reading.fatal.empty()) reading.starts.clear();
+    reading.starts.shrink_to_fit();
+}
+
+CheckedTable::CheckedTable(CheckedTable&&) noexcept = default;
+CheckedTable& CheckedTable::operator=(CheckedTable&&) noexcept = default;
+CheckedTable::~CheckedTable() = default;
+
+const std::string& CheckedTable::Fatal() const { return reading_->fatal; }
+
+std::size_t CheckedTable::RowCount() const { return reading_->starts.size(); }
+
+PageRow CheckedTable::Row(std::size_t index) const {
+    const Reading& reading = *reading_;
+    std::size_t at = reading.starts[index].at;
+    int line = reading.starts[index].line;
+    CsvRecord record;
+    std::string error;
+    // Read and checked whole already: the record reads again as it did, and its row passes again.
+    csv_detail::NextRecord(reading.format, at, line, record, error);
+    PageTable messages;
+    PageRow row;
+    bool ok = true;
+    ReadRow(record, reading.map, reading.use, messages, row, ok);
+    return row;
 }
