@@ -251,8 +251,12 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
                 return false;
             }
         } else {
+            // The field ends at the first separator or line end: each looked for on its own, as a search
+            // for one byte goes many bytes at a time.
             const std::size_t start = at;
-            while (at < size && text[at] != separator && text[at] != '\r' && text[at] != '\n') ++at;
+            at = std::min(text.find(separator, start), size);
+            at = std::min(at, text.substr(0, at).find('\r', start));
+            at = std::min(at, text.substr(0, at).find('\n', start));
             field.assign(text.substr(start, at - start));
         }
         if (format.encoding == TableEncoding::Windows1252) field = Windows1252ToUtf8(field);

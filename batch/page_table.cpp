@@ -87,7 +87,7 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
 // One of the four principal texts of a row, as its cell holds it.
 struct PrincipalCell {
     std::string_view column;
-    std::string value;
+    std::string_view value;  // the record's cell
 };
 
 // The principal cells the window would find missing, in French ("colonne vide
@@ -140,7 +140,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
     FieldLengths lengths;
     std::vector<PrincipalCell> principal;
     for (const FormTextField& field : kFormTextFields) {
-        std::string value = cell(field.column);
+        const std::string& value = cell(field.column);
         const int length = static_cast<int>(CountCharacters(value));
         int* const checked = field.member == &PageForm::title         ? &lengths.title
                              : field.member == &PageForm::url         ? &lengths.url
@@ -171,7 +171,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
             fail(field.column, value, "chiffres seulement");
             continue;
         }
-        row.form.*field.member = std::move(value);
+        row.form.*field.member = value;
     }
 
     const std::string robots = FoldColumnName(cell(kRobotsColumn));

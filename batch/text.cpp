@@ -164,6 +164,17 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
             at += 8;
             continue;
         }
+        // Accented Latin letters, two bytes each, are most of what is not ASCII: no code point to build.
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size() &&
+            (static_cast<unsigned char>(bytes[at + 1]) & 0xC0) == 0x80) {
+            at += 2;
+            continue;
+        }
         const std::size_t length = DecodeOne(bytes, at, codePoint);
         if (length == 0) return at;
         at += length;
