@@ -50,19 +50,18 @@ bool IsPageName(const std::string& name) {
 
 }  // namespace
 
-std::optional<fs::path> ResolvedFolders::Find(const std::string& folder) const {
+const ResolvedFolders::Folder* ResolvedFolders::Find(const std::string& folder) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto known = folders_.find(folder);
-    if (known == folders_.end()) return std::nullopt;
-    return known->second;
+    return known == folders_.end() ? nullptr : &known->second;
 }
 
-void ResolvedFolders::Add(const std::string& folder, const fs::path& resolved) const {
+const ResolvedFolders::Folder* ResolvedFolders::Add(const std::string& folder, Folder resolved) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    folders_.emplace(folder, resolved);
+    return &folders_.emplace(folder, std::move(resolved)).first->second;
 }
 
-std::map<std::string, fs::path> ResolvedFolders::Copy() const {
+std::map<std::string, ResolvedFolders::Folder> ResolvedFolders::Copy() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return folders_;
 }
@@ -146,14 +145,24 @@ bool InsideSite(const SiteFolder& site, const fs::path& resolved) {
 
 // A folder of the site (relative, '/'), links followed, resolved once for all
 // its pages; one that does not exist yet is placed under its deepest existing part.
-std::optional<fs::path> ResolvedFolder(const SiteFolder& site, const std::string& folder, std::string& why) {
-    if (folder.empty()) return site.resolved;
-    if (std::optional<fs::path> known = site.resolvedFolders.Find(folder)) return known;
+const ResolvedFolders::Folder* ResolvedFolder(const SiteFolder& site, const std::string& folder, std::string& why) {
+    if (const ResolvedFolders::Folder* known = site.resolvedFolders.Find(folder)) return known;
     // Two threads may resolve the same folder at once: both find the same path.
-    fs::path resolved;
-    if (!ResolveExistingPart(site.root / PathFromUtf8(folder), resolved, why)) return std::nullopt;
-    site.resolvedFolders.Add(folder, resolved);
-    return resolved;
+    ResolvedFolders::Folder resolved;
+    if (folder.empty()) {
+        resolved.resolved = site.resolved;
+    } else if (!ResolveExistingPart(site.root / PathFromUtf8(folder), resolved.resolved, why)) {
+        return nullptr;
+    }
+    resolved.pagesInside = InsideSite(site, resolved.resolved) ||
+                           fs::path(NameKey(resolved.resolved)) == fs::path(NameKey(site.resolved));
+    return site.resolvedFolders.Add(folder, std::move(resolved));
+}
+
+// Whether a file name names a file right in the folder it is put after: not empty, no "." or "..",
+// nothing that is a root of its own (a drive).
+bool IsPlainName(const fs::path& name) {
+    return !name.empty() && !name.has_root_path() && name != fs::path(".") && name != fs::path("..");
 }
 
 // The folder part of a page's path, '/' between folders; empty at the top.
@@ -167,10 +176,10 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
     std::string error;
     ResolveFailure failure = ResolveFailure::None;
     std::string ignored;
-    const std::optional<fs::path> folder =
-        NeedsResolving(place.path) ? std::nullopt : ResolvedFolder(site, FolderOfPage(page), ignored);
-    if (folder) {
-        place.resolved = *folder / place.path.filename();  // the name itself is no link: one look was enough
+    const ResolvedFolders::Folder* folder =
+        NeedsResolving(place.path) ? nullptr : ResolvedFolder(site, FolderOfPage(page), ignored);
+    if (folder != nullptr) {
+        place.resolved = folder->resolved / place.path.filename();  // the name itself is no link: one look was enough
     } else {
         failure = ResolvePath(place.path, place.resolved, error);
     }
@@ -190,8 +199,8 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
             why = "lien vers un fichier absent";
             return std::nullopt;
         }
-        if (const std::optional<fs::path> resolved = ResolvedFolder(site, FolderOfPage(page), why)) {
-            place.resolved = *resolved / place.path.filename();
+        if (const ResolvedFolders::Folder* resolved = ResolvedFolder(site, FolderOfPage(page), why)) {
+            place.resolved = resolved->resolved / place.path.filename();
             break;
         }
         return std::nullopt;
@@ -224,10 +233,13 @@ bool PlaceAndRead(const SiteFolder& site, const std::string& page, std::optional
                   std::string& why) {
     // Most pages in one opening: a name that is no link, in a folder of the site resolved already.
     std::string ignored;
-    if (const std::optional<fs::path> folder = ResolvedFolder(site, FolderOfPage(page), ignored)) {
+    if (const ResolvedFolders::Folder* folder = ResolvedFolder(site, FolderOfPage(page), ignored)) {
         place.emplace(PagePlace{site.root / PathFromUtf8(page), {}, {}});
-        place->resolved = *folder / place->path.filename();
-        if (InsideSite(site, place->resolved) && ReadFileOfOwnName(place->resolved, bytes, place->info)) return true;
+        const fs::path name = place->path.filename();
+        place->resolved = folder->resolved / name;
+        // A plain name stays where its folder is: only another needs the look at the whole path.
+        const bool inside = IsPlainName(name) ? folder->pagesInside : InsideSite(site, place->resolved);
+        if (inside && ReadFileOfOwnName(place->resolved, bytes, place->info)) return true;
     }
     place = PlacePage(site, page, PlaceRule::MustExist, why);
     return place && ReadRegularFile(place->resolved, bytes, why);
