@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <optional>
 #include <unordered_set>
 
@@ -280,17 +281,28 @@ PageForm CutToWindowBounds(const PageForm& form, std::vector<std::string>* notes
     return cut;
 }
 
+namespace {
+
+// Hands each of a row's cells to onCell in the table's order, the choices written as the table reads them.
+template <class OnCell>
+void ForEachRowCell(std::string_view page, const PageForm& form, OnCell&& onCell) {
+    onCell(page);
+    for (const FormTextField& field : kFormTextFields) onCell(std::string_view(form.*field.member));
+    onCell(form.robots == RobotsChoice::AllPages        ? kAllPages
+           : form.robots == RobotsChoice::FirstPageOnly ? kFirstPage
+                                                        : std::string_view());
+    onCell(form.language == LanguageChoice::French    ? std::string_view("fr")
+           : form.language == LanguageChoice::English ? std::string_view("en")
+                                                      : std::string_view());
+    onCell(form.noCache ? kYes : std::string_view());
+    onCell(form.noCacheNoHistory ? kYes : std::string_view());
+}
+
+}  // namespace
+
 std::vector<std::string> RowCells(const std::string& page, const PageForm& form) {
-    std::vector<std::string> cells{page};
-    for (const FormTextField& field : kFormTextFields) cells.push_back(form.*field.member);
-    cells.push_back(form.robots == RobotsChoice::AllPages        ? std::string(kAllPages)
-                    : form.robots == RobotsChoice::FirstPageOnly ? std::string(kFirstPage)
-                                                                 : std::string());
-    cells.push_back(form.language == LanguageChoice::French    ? "fr"
-                    : form.language == LanguageChoice::English ? "en"
-                                                               : "");
-    cells.push_back(form.noCache ? std::string(kYes) : std::string());
-    cells.push_back(form.noCacheNoHistory ? std::string(kYes) : std::string());
+    std::vector<std::string> cells;
+    ForEachRowCell(page, form, [&cells](std::string_view cell) { cells.emplace_back(cell); });
     return cells;
 }
 
@@ -306,7 +318,14 @@ const std::string& TableStart() {
 }
 
 void AppendTableRow(std::string& out, const std::string& page, const PageForm& form) {
-    AppendCsvRecord(out, RowCells(page, form));
+    // The cells written where they are, none copied first.
+    bool first = true;
+    ForEachRowCell(page, form, [&](std::string_view cell) {
+        if (!first) out += ';';
+        first = false;
+        AppendCsvField(out, cell);
+    });
+    out += "\r\n";
 }
 
 namespace {
@@ -400,11 +419,31 @@ CheckedTable::CheckedTable(std::string bytes, TableUse use,
     Reading& reading = *reading_;
     reading.bytes = std::move(bytes);
     reading.use = use;
-    reading.format = csv_detail::DetectFormat(reading.bytes);
-    reading.fatal = ReadRows(
-        reading.format, use, reading.map,
-        [&reading](const PageRow&, const CsvRecord& record) { reading.starts.push_back({record.start, record.line}); },
-        onMessage);
+    const auto keepStart = [&reading](const PageRow&, const CsvRecord& record) {
+        reading.starts.push_back({record.start, record.line});
+    };
+    if (csv_detail::HasUtf8Bom(reading.bytes)) {
+        // Such a table is UTF-8 or nothing: its rows are read while another core looks at every byte,
+        // and their messages are handed on once it is known to be read at all.
+        const std::string_view text = reading.bytes;
+        std::future<std::string> problem =
+            std::async(std::launch::async, [text]() { return csv_detail::Utf8BomProblem(text); });
+        reading.format = csv_detail::FormatAfterUtf8Bom(reading.bytes);
+        std::vector<std::pair<TableMessage, bool>> messages;
+        reading.fatal = ReadRows(reading.format, use, reading.map, keepStart,
+                                 [&messages](const TableMessage& message, bool isError) {
+                                     messages.emplace_back(message, isError);
+                                 });
+        reading.format.error = problem.get();
+        if (reading.format.error.empty()) {
+            for (const auto& [message, isError] : messages) onMessage(message, isError);
+        } else {
+            reading.fatal = reading.format.error;
+        }
+    } else {
+        reading.format = csv_detail::DetectFormat(reading.bytes);
+        reading.fatal = ReadRows(reading.format, use, reading.map, keepStart, onMessage);
+    }
     if (!reading.fatal.empty()) reading.starts.clear();
     reading.starts.shrink_to_fit();
 }

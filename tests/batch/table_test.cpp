@@ -263,10 +263,25 @@ TEST(PageTable, CheckedTableReadsEachGoodRowAgainAlone) {
         EXPECT_EQ(checked.Row(1).form.title, "=Titre") << table.name;
         EXPECT_EQ(checked.Row(2).line, 8) << table.name;
     }
-    // A table that cannot be used has no row.
-    const CheckedTable broken(TableOf({ValidRow("a.html"), "\"b.html;x"}), TableUse::Pages, [](const TableMessage&, bool) {});
-    EXPECT_NE(broken.Fatal(), "");
-    EXPECT_EQ(broken.RowCount(), 0u);
+    // A table that cannot be used has no row, and no message of its rows reaches the caller: quoting
+    // broken at its end, or a Windows-1252 line after rows in error in a table marked as UTF-8.
+    const std::string unusable[] = {
+        TableOf({ValidRow("a.html"), "\"b.html;x"}),
+        std::string(kUtf8Bom) + TableOf({ValidRow("a.html"), "b.html;;;;", ValidRow("\xE9t\xE9.html")}),
+    };
+    for (const std::string& bytes : unusable) {
+        std::vector<std::string> messages;
+        const CheckedTable broken(bytes, TableUse::Pages, [&messages](const TableMessage& m, bool) {
+            messages.push_back(m.text);
+        });
+        const std::string fatal = ForEachPageRow(bytes, TableUse::Pages, [](const PageRow&) {}, [](const TableMessage&, bool) {});
+        EXPECT_NE(fatal, "");
+        EXPECT_EQ(broken.Fatal(), fatal);
+        EXPECT_EQ(broken.RowCount(), 0u);
+        if (fatal.find("encodage") != std::string::npos) {
+            EXPECT_EQ(messages, std::vector<std::string>{});
+        }
+    }
 }
 
 TEST(PageTable, HeaderInAnyOrderCaseAndWithAccents) {
