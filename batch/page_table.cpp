@@ -111,8 +111,13 @@ std::string MissingPrincipal(const std::vector<PrincipalCell>& cells) {
     return text;
 }
 
+// How much of a row ReadRow looks at: every check, or only its values, for a row that passed them once.
+enum class RowReading { Checked, KnownGood };
+
 // Reads one row into form, its values whole; appends its problems.
-void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTable& table, PageRow& row, bool& ok) {
+void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTable& table, PageRow& row, bool& ok,
+             RowReading reading = RowReading::Checked) {
+    const bool checked = reading == RowReading::Checked;
     static const std::string kEmpty;
     const auto cell = [&](std::string_view column) -> const std::string& {
         const int at = map.Find(column);
@@ -123,7 +128,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
         table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why, {}});
         ok = false;
     };
-    if ([&] {
+    if (checked && [&] {
             for (std::size_t i = map.width; i < record.fields.size(); ++i) {
                 if (!record.fields[i].empty())
                     return true;
@@ -136,20 +141,26 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
 
     row.line = record.line;
     row.page = cell(kPageColumn);
-    if (const std::string why = PagePathProblem(row.page); !why.empty()) fail(kPageColumn, row.page, why);
+    if (const std::string why = checked ? PagePathProblem(row.page) : std::string(); !why.empty()) {
+        fail(kPageColumn, row.page, why);
+    }
 
     FieldLengths lengths;
     std::vector<PrincipalCell> principal;
     for (const FormTextField& field : kFormTextFields) {
         const std::string& value = cell(field.column);
+        if (!checked) {
+            row.form.*field.member = value;
+            continue;
+        }
         const int length = static_cast<int>(CountCharacters(value));
-        int* const checked = field.member == &PageForm::title         ? &lengths.title
-                             : field.member == &PageForm::url         ? &lengths.url
-                             : field.member == &PageForm::description ? &lengths.description
-                             : field.member == &PageForm::keywords    ? &lengths.keywords
-                                                                      : nullptr;
-        if (checked != nullptr) {
-            *checked = length;
+        int* const principalLength = field.member == &PageForm::title         ? &lengths.title
+                                     : field.member == &PageForm::url         ? &lengths.url
+                                     : field.member == &PageForm::description ? &lengths.description
+                                     : field.member == &PageForm::keywords    ? &lengths.keywords
+                                                                              : nullptr;
+        if (principalLength != nullptr) {
+            *principalLength = length;
             principal.push_back({field.column, value});
             if (use == TableUse::Pages && field.rule == BoundRule::Checked && length > field.bound) {
                 table.notes.push_back({record.line,
@@ -157,7 +168,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
                                            " caract\xC3\xA8res, plus que les " + std::to_string(field.bound) +
                                            " de la fen\xC3\xAAtre (la page re\xC3\xA7oit la valeur enti\xC3\xA8re)",
                                        {}});
-                *checked = field.bound;  // within the window's check, which then only looks for missing texts
+                *principalLength = field.bound;  // within the window's check, which then only looks for missing texts
             }
         }
         const bool hasControl = std::any_of(value.begin(), value.end(), [](char c) {
@@ -201,6 +212,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
     };
     flag(kNoCacheColumn, row.form.noCache);
     flag(kNoHistoryColumn, row.form.noCacheNoHistory);
+    if (!checked) return;
 
     const ValidationOutcome outcome = ValidatePageLengths(lengths);
     const std::string missing = MissingPrincipal(principal);
@@ -462,11 +474,11 @@ PageRow CheckedTable::Row(std::size_t index) const {
     int line = reading.starts[index].line;
     CsvRecord record;
     std::string error;
-    // Read and checked whole already: the record reads again as it did, and its row passes again.
+    // Read and checked whole already: the record reads again as it did, and only its values are taken.
     csv_detail::NextRecord(reading.format, at, line, record, error);
     PageTable messages;
     PageRow row;
     bool ok = true;
-    ReadRow(record, reading.map, reading.use, messages, row, ok);
+    ReadRow(record, reading.map, reading.use, messages, row, ok, RowReading::KnownGood);
     return row;
 }
