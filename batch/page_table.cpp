@@ -111,13 +111,33 @@ std::string MissingPrincipal(const std::vector<PrincipalCell>& cells) {
     return text;
 }
 
-// How much of a row ReadRow looks at: every check, or only its values, for a row that passed them once.
-enum class RowReading { Checked, KnownGood };
+// How much of a row ReadRow looks at: every check and the values, every check but the form's values
+// kept (its page is), or only its values, for a row that passed the checks once.
+enum class RowReading { Checked, CheckedOnly, KnownGood };
+
+// A cell's length in characters, and whether it holds a line break or another control character but
+// the tab, found in one pass over it.
+struct CellLook {
+    std::size_t characters = 0;
+    bool control = false;
+};
+
+CellLook LookAt(std::string_view value) {
+    // Without a branch for each byte, so that the compiler can take many bytes at once.
+    std::size_t characters = 0;
+    unsigned control = 0;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+        control |= static_cast<unsigned>(byte < 0x20) & static_cast<unsigned>(byte != '\t');
+    }
+    return {characters, control != 0};
+}
 
 // Reads one row into form, its values whole; appends its problems.
 void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTable& table, PageRow& row, bool& ok,
              RowReading reading = RowReading::Checked) {
-    const bool checked = reading == RowReading::Checked;
+    const bool checked = reading != RowReading::KnownGood;
     static const std::string kEmpty;
     const auto cell = [&](std::string_view column) -> const std::string& {
         const int at = map.Find(column);
@@ -153,7 +173,8 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
             row.form.*field.member = value;
             continue;
         }
-        const int length = static_cast<int>(CountCharacters(value));
+        const CellLook look = LookAt(value);
+        const int length = static_cast<int>(look.characters);
         int* const principalLength = field.member == &PageForm::title         ? &lengths.title
                                      : field.member == &PageForm::url         ? &lengths.url
                                      : field.member == &PageForm::description ? &lengths.description
@@ -171,10 +192,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
                 *principalLength = field.bound;  // within the window's check, which then only looks for missing texts
             }
         }
-        const bool hasControl = std::any_of(value.begin(), value.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 && c != '\t';
-        });
-        if (hasControl) {
+        if (look.control) {
             fail(field.column, value, "retour \xC3\xA0 la ligne ou caract\xC3\xA8re de contr\xC3\xB4le interdit");
             continue;
         }
@@ -183,7 +201,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
             fail(field.column, value, "chiffres seulement");
             continue;
         }
-        row.form.*field.member = value;
+        if (reading == RowReading::Checked) row.form.*field.member = value;
     }
 
     const std::string robots = FoldColumnName(cell(kRobotsColumn));
@@ -345,7 +363,7 @@ namespace {
 // Reads and checks the records of a decoded table, as ForEachPageRow says: onRow sees each good row
 // with its record, map receives the header's columns.
 template <class OnRow>
-std::string ReadRows(const csv_detail::Format& format, TableUse use, ColumnMap& map, OnRow&& onRow,
+std::string ReadRows(const csv_detail::Format& format, TableUse use, RowReading reading, ColumnMap& map, OnRow&& onRow,
                      const std::function<void(const TableMessage&, bool)>& onMessage) {
     bool headerSeen = false;
     std::string headerProblem;
@@ -363,7 +381,7 @@ std::string ReadRows(const csv_detail::Format& format, TableUse use, ColumnMap& 
         if (!headerProblem.empty()) return;
         PageRow row;
         bool ok = true;
-        ReadRow(record, map, use, messages, row, ok);
+        ReadRow(record, map, use, messages, row, ok, reading);
         if (!row.page.empty() && !seen.insert(HashText(row.page)).second) {
             messages.errors.push_back(
                 {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut", {}});
@@ -392,8 +410,8 @@ std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::func
                            const std::function<void(const TableMessage&, bool)>& onMessage) {
     ColumnMap map;
     return ReadRows(
-        csv_detail::DetectFormat(bytes), use, map, [&onRow](const PageRow& row, const CsvRecord&) { onRow(row); },
-        onMessage);
+        csv_detail::DetectFormat(bytes), use, RowReading::Checked, map,
+        [&onRow](const PageRow& row, const CsvRecord&) { onRow(row); }, onMessage);
 }
 
 PageTable ReadPageTable(std::string_view bytes, TableUse use) {
@@ -442,7 +460,7 @@ CheckedTable::CheckedTable(std::string bytes, TableUse use,
             std::async(std::launch::async, [text]() { return csv_detail::Utf8BomProblem(text); });
         reading.format = csv_detail::FormatAfterUtf8Bom(reading.bytes);
         std::vector<std::pair<TableMessage, bool>> messages;
-        reading.fatal = ReadRows(reading.format, use, reading.map, keepStart,
+        reading.fatal = ReadRows(reading.format, use, RowReading::CheckedOnly, reading.map, keepStart,
                                  [&messages](const TableMessage& message, bool isError) {
                                      messages.emplace_back(message, isError);
                                  });
@@ -454,7 +472,7 @@ CheckedTable::CheckedTable(std::string bytes, TableUse use,
         }
     } else {
         reading.format = csv_detail::DetectFormat(reading.bytes);
-        reading.fatal = ReadRows(reading.format, use, reading.map, keepStart, onMessage);
+        reading.fatal = ReadRows(reading.format, use, RowReading::CheckedOnly, reading.map, keepStart, onMessage);
     }
     if (!reading.fatal.empty()) reading.starts.clear();
     reading.starts.shrink_to_fit();
