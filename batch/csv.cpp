@@ -235,6 +235,10 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
     record.line = line;
     record.start = at;
     std::size_t count = 0;
+    // Where the line an unquoted field stands on ends (its first CR or LF): looked for once a line,
+    // and again only after a quoted field that ran past it.
+    std::size_t lineEnd = at;
+    bool lineEndFound = false;
     for (;;) {
         if (record.fields.size() <= count) record.fields.emplace_back();
         std::string& field = record.fields[count++];
@@ -272,9 +276,12 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
             // The field ends at the first separator or line end: each looked for on its own, as a search
             // for one byte goes many bytes at a time.
             const std::size_t start = at;
-            at = std::min(text.find(separator, start), size);
-            at = std::min(at, text.substr(0, at).find('\r', start));
-            at = std::min(at, text.substr(0, at).find('\n', start));
+            if (!lineEndFound || lineEnd < start) {
+                lineEnd = std::min(text.find('\n', start), size);
+                lineEnd = std::min(lineEnd, text.substr(0, lineEnd).find('\r', start));
+                lineEndFound = true;
+            }
+            at = std::min(text.substr(0, lineEnd).find(separator, start), lineEnd);
             field.assign(text.substr(start, at - start));
         }
         if (format.encoding == TableEncoding::Windows1252) field = Windows1252ToUtf8(field);

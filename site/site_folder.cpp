@@ -1,7 +1,12 @@
 #include "site_folder.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <iterator>
+#include <thread>
 
+#include "ordered_work.h"
 #include "text.h"
 
 namespace {
@@ -316,57 +321,127 @@ bool IsExcluded(const std::vector<std::string>& patterns, std::string_view page)
                        [&](const std::string& pattern) { return MatchesPattern(folded(pattern), path, false); });
 }
 
-SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded,
-                  const std::function<bool()>& stopRequested) {
-    SiteWalk walk;
-    std::vector<std::string> pending{""};  // folders to read, relative, '/'
-    std::vector<FolderEntry> entries;
-    while (!pending.empty()) {
-        if (stopRequested && stopRequested()) break;
-        const std::string folder = std::move(pending.back());
-        pending.pop_back();
-        std::string error;
-        if (!ListFolder(folder.empty() ? site.root : site.root / PathFromUtf8(folder), entries, error)) {
-            walk.problems.push_back(ShownPath(site, folder) + " : dossier illisible : " + error);
+namespace {
+
+// Reads one folder of a walk (relative, '/'): its pages, problems and left-out names go to part,
+// its sub-folders to folders. entries is room to reuse.
+void WalkFolder(const SiteFolder& site, const std::vector<std::string>& excluded, const std::string& folder,
+                std::vector<FolderEntry>& entries, SiteWalk& part, std::vector<std::string>& folders) {
+    std::string error;
+    if (!ListFolder(folder.empty() ? site.root : site.root / PathFromUtf8(folder), entries, error)) {
+        part.problems.push_back(ShownPath(site, folder) + " : dossier illisible : " + error);
+        return;
+    }
+    for (const FolderEntry& entry : entries) {
+        const std::string name = Utf8FromPath(entry.name);
+        const bool isFolder = entry.kind == EntryKind::Folder;
+        if (!isFolder && (entry.kind == EntryKind::LinkedFolder || !IsPageName(name))) continue;
+        std::string relative = folder;
+        if (!relative.empty()) relative += '/';
+        relative += name;
+        // Hidden files and folders, the program's own temporary files, FrontPage's metadata folders.
+        const bool frontPage = isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
+        if (name.front() == '.' || frontPage || IsExcluded(excluded, relative)) {
+            ++part.skipped;
             continue;
         }
-        for (const FolderEntry& entry : entries) {
-            const std::string name = Utf8FromPath(entry.name);
-            const bool isFolder = entry.kind == EntryKind::Folder;
-            if (!isFolder && (entry.kind == EntryKind::LinkedFolder || !IsPageName(name))) continue;
-            std::string relative = folder;
-            if (!relative.empty()) relative += '/';
-            relative += name;
-            // Hidden files and folders, the program's own temporary files, FrontPage's metadata folders.
-            const bool frontPage = isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
-            if (name.front() == '.' || frontPage || IsExcluded(excluded, relative)) {
-                ++walk.skipped;
-                continue;
-            }
-            // A table cell names only UTF-8 paths without line breaks: such a page could never be written back.
-            if (!IsValidUtf8(name) || std::any_of(name.begin(), name.end(), [](char c) {
-                    return static_cast<unsigned char>(c) < 0x20;
-                })) {
-                std::string shown = IsValidUtf8(name) ? name : DecodeToUtf8(name, Encoding::Windows1252);
-                for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-                std::string problem = ShownPath(site, relative.substr(0, relative.size() - name.size()) + shown);
-                problem += " : nom illisible dans un tableau (pas en UTF-8, ou caract\xC3\xA8re de contr\xC3\xB4le) : renommez-le";
-                walk.problems.push_back(std::move(problem));
-                continue;
-            }
-            // A page name that leads to no page: said, never passed over.
-            const char* unreadable = entry.kind == EntryKind::Special      ? kNotRegularFile
-                                     : entry.kind == EntryKind::BrokenLink ? "lien vers un fichier absent"
-                                     : entry.kind == EntryKind::LinkLoop   ? kLinkLoop
-                                                                           : nullptr;
-            if (unreadable != nullptr) {
-                walk.problems.push_back(ShownPath(site, relative) + " : " + unreadable + " : pas de ligne dans le tableau");
-            } else if (isFolder) {
-                pending.push_back(relative);
-            } else {
-                walk.pages.push_back(relative);
-            }
+        // A table cell names only UTF-8 paths without line breaks: such a page could never be written back.
+        if (!IsValidUtf8(name) || std::any_of(name.begin(), name.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20;
+            })) {
+            std::string shown = IsValidUtf8(name) ? name : DecodeToUtf8(name, Encoding::Windows1252);
+            for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            std::string problem = ShownPath(site, relative.substr(0, relative.size() - name.size()) + shown);
+            problem += " : nom illisible dans un tableau (pas en UTF-8, ou caract\xC3\xA8re de contr\xC3\xB4le) : renommez-le";
+            part.problems.push_back(std::move(problem));
+            continue;
         }
+        // A page name that leads to no page: said, never passed over.
+        const char* unreadable = entry.kind == EntryKind::Special      ? kNotRegularFile
+                                 : entry.kind == EntryKind::BrokenLink ? "lien vers un fichier absent"
+                                 : entry.kind == EntryKind::LinkLoop   ? kLinkLoop
+                                                                       : nullptr;
+        if (unreadable != nullptr) {
+            part.problems.push_back(ShownPath(site, relative) + " : " + unreadable + " : pas de ligne dans le tableau");
+        } else if (isFolder) {
+            folders.push_back(relative);
+        } else {
+            part.pages.push_back(relative);
+        }
+    }
+}
+
+}  // namespace
+
+SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded,
+                  const std::function<bool()>& stopRequested) {
+    // The folders are read by two threads at once: most of a walk is the system reading folders, and
+    // what they give is sorted at the end, whatever order they were read in. Only the calling thread
+    // asks whether to stop.
+    std::mutex mutex;
+    std::condition_variable changed;  // folders to read, one read less under way, or the walk stopping
+    std::vector<std::string> pending{""};  // folders to read, relative, '/'
+    std::size_t reading = 0;               // folders being read
+    bool stopping = false;
+    const auto walker = [&](SiteWalk& part, bool mayStop) {
+        std::vector<FolderEntry> entries;
+        std::vector<std::string> folders;
+        for (;;) {
+            std::string folder;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopping || !pending.empty() || reading == 0; });
+                if (stopping || pending.empty()) return;  // stopped, or every folder read
+                folder = std::move(pending.back());
+                pending.pop_back();
+                ++reading;
+            }
+            const bool stop = mayStop && stopRequested && stopRequested();
+            folders.clear();
+            if (!stop) WalkFolder(site, excluded, folder, entries, part, folders);
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                stopping = stopping || stop;
+                for (std::string& found : folders) pending.push_back(std::move(found));
+                --reading;
+            }
+            changed.notify_all();
+        }
+    };
+    SiteWalk walk;
+    if (MachineThreads() < 2) {
+        walker(walk, true);
+    } else {
+        SiteWalk helped;
+        std::exception_ptr failed;
+        std::thread helper([&] {
+            try {
+                walker(helped, false);
+            } catch (...) {
+                failed = std::current_exception();
+                const std::lock_guard<std::mutex> lock(mutex);
+                stopping = true;
+            }
+            changed.notify_all();
+        });
+        try {
+            walker(walk, true);
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                stopping = true;
+            }
+            changed.notify_all();
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (failed) std::rethrow_exception(failed);
+        walk.pages.insert(walk.pages.end(), std::make_move_iterator(helped.pages.begin()),
+                          std::make_move_iterator(helped.pages.end()));
+        walk.problems.insert(walk.problems.end(), std::make_move_iterator(helped.problems.begin()),
+                             std::make_move_iterator(helped.problems.end()));
+        walk.skipped += helped.skipped;
     }
     std::sort(walk.pages.begin(), walk.pages.end());
     std::sort(walk.problems.begin(), walk.problems.end());
