@@ -490,7 +490,8 @@ PageRow CheckedTable::Row(std::size_t index) const {
     const Reading& reading = *reading_;
     std::size_t at = reading.starts[index].at;
     int line = reading.starts[index].line;
-    CsvRecord record;
+    // Each thread's record keeps its fields' room from row to row, as a whole reading does.
+    thread_local CsvRecord record;
     std::string error;
     // Read and checked whole already: the record reads again as it did, and only its values are taken.
     csv_detail::NextRecord(reading.format, at, line, record, error);
