@@ -1,6 +1,7 @@
 #include "page_table.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <future>
 #include <optional>
@@ -48,6 +49,8 @@ struct ColumnMap {
     std::vector<int> index = std::vector<int>(names.size(), -1);
     std::size_t named = 0;  // the header's cells up to its last named one
     std::size_t width = 0;  // the header's cells, empty ones at its end included
+    // Where each of the form's texts stands (Find of its column), found once for every row.
+    std::array<int, kFormTextFieldCount> textAt{};
 
     int Find(std::string_view name) const {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -82,6 +85,7 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
         if (required && map.index[i] == -1) missing += (missing.empty() ? "" : ", ") + std::string(map.names[i]);
     }
     if (!missing.empty()) return "colonne obligatoire absente : " + missing;
+    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) map.textAt[i] = map.Find(kFormTextFields[i].column);
     return "";
 }
 
@@ -139,11 +143,11 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
              RowReading reading = RowReading::Checked) {
     const bool checked = reading != RowReading::KnownGood;
     static const std::string kEmpty;
-    const auto cell = [&](std::string_view column) -> const std::string& {
-        const int at = map.Find(column);
+    const auto cellAt = [&](int at) -> const std::string& {
         if (at < 0 || static_cast<std::size_t>(at) >= record.fields.size()) return kEmpty;
         return record.fields[static_cast<std::size_t>(at)];
     };
+    const auto cell = [&](std::string_view column) -> const std::string& { return cellAt(map.Find(column)); };
     const auto fail = [&](std::string_view column, const std::string& value, const std::string& why) {
         table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why, {}});
         ok = false;
@@ -167,8 +171,9 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
 
     FieldLengths lengths;
     std::vector<PrincipalCell> principal;
-    for (const FormTextField& field : kFormTextFields) {
-        const std::string& value = cell(field.column);
+    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) {
+        const FormTextField& field = kFormTextFields[i];
+        const std::string& value = cellAt(map.textAt[i]);
         if (!checked) {
             row.form.*field.member = value;
             continue;
