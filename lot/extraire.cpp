@@ -68,6 +68,8 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     };
 
     std::vector<AuditEntry> audit;
+    // One entry a page at most: made room for at once, the entries are never moved as the list grows.
+    audit.reserve(walk.pages.size());
     std::vector<std::string> otherNames;
     Progress progress("Lecture des pages", walk.pages.size());
     SiteEvents events;
