@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <utility>
 
 #include "text_width.h"
 
 namespace {
 
 // One line of a finding: its pages (indexes into the entries) between two texts, and how
-// the finding is named in the preview of a page it names.
+// the finding is named in the preview of a page it names (empty: the finding's label, then after).
 struct FindingLine {
     std::string before;
     std::vector<std::size_t> pages;
@@ -74,21 +74,35 @@ std::string Shown(const std::string& text) {
 std::vector<FindingLine> SharedBy(const std::vector<AuditEntry>& entries, const std::vector<std::size_t>& pageOrder,
                                   std::uint64_t AuditEntry::*hash, std::size_t AuditEntry::*length,
                                   std::string AuditEntry::*shown, const std::string& label) {
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> groups;
-    std::vector<std::uint64_t> order;
-    for (const std::size_t i : pageOrder) {
-        const AuditEntry& entry = entries[i];
+    // Each text's hash beside its page's place in the order: sorted, the pages sharing a text come
+    // together, in the order's order, without a list kept for every text.
+    std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+    keyed.reserve(pageOrder.size());
+    for (std::size_t place = 0; place < pageOrder.size(); ++place) {
+        const AuditEntry& entry = entries[pageOrder[place]];
         if (!entry.problems.empty() || entry.*length == 0) continue;
-        std::vector<std::size_t>& pages = groups[entry.*hash];
-        if (pages.empty()) order.push_back(entry.*hash);
-        pages.push_back(i);
+        keyed.emplace_back(entry.*hash, place);
     }
+    std::sort(keyed.begin(), keyed.end());
+    // Each group with the place of its first page, the groups then in the order their first pages come.
+    std::vector<std::pair<std::size_t, FindingLine>> groups;
+    for (std::size_t at = 0; at < keyed.size();) {
+        std::size_t end = at + 1;
+        while (end < keyed.size() && keyed[end].first == keyed[at].first) ++end;
+        if (end - at >= 2) {
+            std::vector<std::size_t> pages;
+            pages.reserve(end - at);
+            for (std::size_t k = at; k < end; ++k) pages.push_back(pageOrder[keyed[k].second]);
+            std::string before = Guillemets(entries[pages[0]].*shown) + " : ";
+            groups.emplace_back(keyed[at].second, FindingLine{std::move(before), std::move(pages), "", label});
+        }
+        at = end;
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<FindingLine> lines;
-    for (const std::uint64_t key : order) {
-        std::vector<std::size_t>& pages = groups[key];
-        if (pages.size() < 2) continue;
-        lines.push_back({Guillemets(entries[pages[0]].*shown) + " : ", std::move(pages), "", label});
-    }
+    lines.reserve(groups.size());
+    for (auto& group : groups) lines.push_back(std::move(group.second));
     return lines;
 }
 
@@ -101,15 +115,17 @@ AuditEntry MakeAuditEntry(std::string page, const std::string& title, const std:
     entry.titleLength = CountCharacters(title);
     entry.descriptionLength = CountCharacters(description);
     entry.keywordsLength = CountCharacters(keywords);
-    entry.titlePixels = TitleWidthPixels(title);
-    entry.descriptionPixels = DescriptionWidthPixels(description);
+    TextInResults titleSet = TitleSetInResults(title);
+    TextInResults descriptionSet = DescriptionSetInResults(description);
+    entry.titlePixels = titleSet.pixels;
+    entry.descriptionPixels = descriptionSet.pixels;
     entry.titleHash = HashText(title);
     entry.descriptionHash = HashText(description);
     entry.titleShown = Shown(title);
     entry.descriptionShown = Shown(description);
     entry.urlShown = Shown(ShownOnOneLine(url));
-    entry.titleInResults = TitleInResults(title);
-    entry.descriptionInResults = DescriptionInResults(description);
+    entry.titleInResults = std::move(titleSet.shown);
+    entry.descriptionInResults = std::move(descriptionSet.shown);
     return entry;
 }
 
@@ -184,7 +200,7 @@ std::vector<Finding> Findings(const std::vector<AuditEntry>& entries) {
                             "balises qui se contredisent", {}};
     const auto add = [&findings](FindingKind kind, std::size_t index, const std::string& after,
                                  const std::string& label = std::string()) {
-        findings[kind].lines.push_back({"", {index}, after, label.empty() ? findings[kind].label + after : label});
+        findings[kind].lines.push_back({"", {index}, after, label});
     };
     for (const std::size_t index : order) {
         const AuditEntry& entry = entries[index];
@@ -418,7 +434,8 @@ std::string Previews(const std::vector<AuditEntry>& entries, const std::vector<F
     for (std::size_t kind = 0; kind < findings.size(); ++kind) {
         if (kind == kRefused) continue;
         for (const FindingLine& line : findings[kind].lines) {
-            for (const std::size_t page : line.pages) labels[page].push_back(line.label);
+            const std::string label = line.label.empty() ? findings[kind].label + line.after : line.label;
+            for (const std::size_t page : line.pages) labels[page].push_back(label);
         }
     }
     std::string html;

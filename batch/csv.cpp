@@ -200,12 +200,30 @@ Format DetectFormat(std::string_view bytes) {
         format.separator = FindSeparator(format.utf16, true);
         return format;
     }
-    const bool utf8Bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
-    if (utf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+    if (HasUtf8Bom(bytes)) {
+        format = FormatAfterUtf8Bom(bytes);
+        format.error = Utf8BomProblem(bytes);
+        return format;
+    }
     format.bytes = bytes;
     format.separator = FindSeparator(bytes, false);
-    format.error = CheckEightBitEncoding(bytes, utf8Bom, format);
+    format.error = CheckEightBitEncoding(bytes, false, format);
     return format;
+}
+
+bool HasUtf8Bom(std::string_view bytes) { return bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom; }
+
+Format FormatAfterUtf8Bom(std::string_view bytes) {
+    Format format;
+    format.bytes = bytes.substr(kUtf8Bom.size());
+    format.separator = FindSeparator(format.bytes, false);
+    format.encoding = TableEncoding::Utf8;
+    return format;
+}
+
+std::string Utf8BomProblem(std::string_view bytes) {
+    Format checked;
+    return CheckEightBitEncoding(bytes.substr(kUtf8Bom.size()), true, checked);
 }
 
 bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& record, std::string& error) {
@@ -215,7 +233,12 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
     const std::size_t size = text.size();
     const char separator = format.separator;
     record.line = line;
+    record.start = at;
     std::size_t count = 0;
+    // Where the line an unquoted field stands on ends (its first CR or LF): looked for once a line,
+    // and again only after a quoted field that ran past it.
+    std::size_t lineEnd = at;
+    bool lineEndFound = false;
     for (;;) {
         if (record.fields.size() <= count) record.fields.emplace_back();
         std::string& field = record.fields[count++];
@@ -250,8 +273,15 @@ bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& rec
                 return false;
             }
         } else {
+            // The field ends at the first separator or line end: each looked for on its own, as a search
+            // for one byte goes many bytes at a time.
             const std::size_t start = at;
-            while (at < size && text[at] != separator && text[at] != '\r' && text[at] != '\n') ++at;
+            if (!lineEndFound || lineEnd < start) {
+                lineEnd = std::min(text.find('\n', start), size);
+                lineEnd = std::min(lineEnd, text.substr(0, lineEnd).find('\r', start));
+                lineEndFound = true;
+            }
+            at = std::min(text.substr(0, lineEnd).find(separator, start), lineEnd);
             field.assign(text.substr(start, at - start));
         }
         if (format.encoding == TableEncoding::Windows1252) field = Windows1252ToUtf8(field);
@@ -321,28 +351,31 @@ CsvTable ReadCsv(std::string_view bytes) {
 void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) out += separator;
-        const std::string& field = fields[i];
-        // A spreadsheet shows such a cell as text, never runs it (a page's title "=HYPERLINK(...)").
-        const std::string_view formulaQuote = TakesFormulaQuote(field) ? "'" : "";
-        // Each character looked for on its own: a search for one byte goes many bytes at a time.
-        const char quoted[] = {';', ',', '"', '\r', '\n', separator};
-        if (std::none_of(std::begin(quoted), std::end(quoted),
-                         [&field](char c) { return field.find(c) != std::string::npos; })) {
-            out += formulaQuote;
-            out += field;
-            continue;
-        }
-        out += '"';
-        out += formulaQuote;
-        // Each quote written twice.
-        for (std::size_t at = 0;;) {
-            const std::size_t quote = field.find('"', at);
-            out.append(field, at, quote == std::string::npos ? std::string::npos : quote + 1 - at);
-            if (quote == std::string::npos) break;
-            out += '"';
-            at = quote + 1;
-        }
-        out += '"';
+        AppendCsvField(out, fields[i], separator);
     }
     out += "\r\n";
+}
+
+void AppendCsvField(std::string& out, std::string_view field, char separator) {
+    // A spreadsheet shows such a cell as text, never runs it (a page's title "=HYPERLINK(...)").
+    const std::string_view formulaQuote = TakesFormulaQuote(field) ? "'" : "";
+    // Each character looked for on its own: a search for one byte goes many bytes at a time.
+    const char quoted[] = {';', ',', '"', '\r', '\n', separator};
+    if (std::none_of(std::begin(quoted), std::end(quoted),
+                     [&field](char c) { return field.find(c) != std::string_view::npos; })) {
+        out += formulaQuote;
+        out += field;
+        return;
+    }
+    out += '"';
+    out += formulaQuote;
+    // Each quote written twice.
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = field.find('"', at);
+        out.append(field.substr(at, quote == std::string_view::npos ? std::string_view::npos : quote + 1 - at));
+        if (quote == std::string_view::npos) break;
+        out += '"';
+        at = quote + 1;
+    }
+    out += '"';
 }

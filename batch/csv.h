@@ -14,6 +14,7 @@
 struct CsvRecord {
     int line = 0;  // the file's line on which the record starts, from 1
     std::vector<std::string> fields;  // UTF-8
+    std::size_t start = 0;  // where it starts in the text read (after any BOM; for a UTF-16 table, its UTF-8)
 };
 
 // The encodings a table may be saved in.
@@ -48,6 +49,9 @@ CsvTable ReadCsv(std::string_view bytes);
 // gets one ' more before it, so that a spreadsheet shows it as text.
 void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields, char separator = ';');
 
+// Appends one field of such a record, without the separator before it.
+void AppendCsvField(std::string& out, std::string_view field, char separator = ';');
+
 namespace csv_detail {
 // What ForEachCsvRecord needs to know before the first record.
 struct Format {
@@ -64,6 +68,12 @@ struct Format {
 };
 // Finds the table's encoding and separator, decoding a UTF-16 table; the caller owns the result.
 Format DetectFormat(std::string_view bytes);
+// Whether the table starts with the UTF-8 BOM: then it is UTF-8, or it cannot be read at all.
+bool HasUtf8Bom(std::string_view bytes);
+// What DetectFormat finds for such a table but for the look at every byte, which Utf8BomProblem takes.
+Format FormatAfterUtf8Bom(std::string_view bytes);
+// Why such a table cannot be read (French), or empty: DetectFormat's error for it.
+std::string Utf8BomProblem(std::string_view bytes);
 // Reads the record at `at` into record, moving `at` and `line` past it; false with error set when malformed.
 bool NextRecord(const Format& format, std::size_t& at, int& line, CsvRecord& record, std::string& error);
 bool IsAllEmpty(const std::vector<std::string>& fields);

@@ -1,6 +1,7 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "char_refs.h"
@@ -44,6 +45,14 @@ std::string DecodeHtmlValue(std::string_view raw, Encoding encoding, bool inAttr
 }
 
 std::string CollapseWhitespace(std::string_view text) {
+    // Most texts are so already: words between single spaces, none at either end.
+    bool collapsed = true;
+    for (std::size_t at = 0; at < text.size() && collapsed; ++at) {
+        if (IsHtmlSpace(text[at])) {
+            collapsed = text[at] == ' ' && at > 0 && at + 1 < text.size() && text[at + 1] != ' ';
+        }
+    }
+    if (collapsed) return std::string(text);
     std::string out;
     bool pendingSpace = false;
     for (const char c : text) {
@@ -98,10 +107,21 @@ std::size_t ControlLength(std::string_view text, std::size_t at) {
     return c == 0xEF && text.substr(at, 3) == "\xEF\xBF\xBD" ? 3 : 0;
 }
 
+// The bytes at which ControlLength may find something: nearly every byte is looked at once, in a table.
+constexpr std::array<bool, 256> kMayStartControl = [] {
+    std::array<bool, 256> may{};
+    for (std::size_t c = 0; c < 0x20; ++c) may[c] = true;
+    may[0x7F] = may[0xC2] = may[0xEF] = true;
+    return may;
+}();
+
 // Line breaks and control characters made spaces, as a row holds none; true when there was a control character.
 bool SpaceControls(std::string& text) {
     std::size_t at = 0;
-    while (at < text.size() && ControlLength(text, at) == 0) ++at;
+    while (at < text.size() &&
+           (!kMayStartControl[static_cast<unsigned char>(text[at])] || ControlLength(text, at) == 0)) {
+        ++at;
+    }
     if (at == text.size()) return false;  // most texts: nothing to change
     // Rewritten in place: a space is never longer than what it replaces.
     bool found = false;

@@ -1,7 +1,9 @@
 #include "page_table.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <future>
 #include <optional>
 #include <unordered_set>
 
@@ -47,6 +49,8 @@ struct ColumnMap {
     std::vector<int> index = std::vector<int>(names.size(), -1);
     std::size_t named = 0;  // the header's cells up to its last named one
     std::size_t width = 0;  // the header's cells, empty ones at its end included
+    // Where each of the form's texts stands (Find of its column), found once for every row.
+    std::array<int, kFormTextFieldCount> textAt{};
 
     int Find(std::string_view name) const {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -81,13 +85,14 @@ std::string MapHeader(const CsvRecord& header, ColumnMap& map) {
         if (required && map.index[i] == -1) missing += (missing.empty() ? "" : ", ") + std::string(map.names[i]);
     }
     if (!missing.empty()) return "colonne obligatoire absente : " + missing;
+    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) map.textAt[i] = map.Find(kFormTextFields[i].column);
     return "";
 }
 
 // One of the four principal texts of a row, as its cell holds it.
 struct PrincipalCell {
     std::string_view column;
-    std::string value;
+    std::string_view value;  // the record's cell
 };
 
 // The principal cells the window would find missing, in French ("colonne vide
@@ -110,19 +115,44 @@ std::string MissingPrincipal(const std::vector<PrincipalCell>& cells) {
     return text;
 }
 
+// How much of a row ReadRow looks at: every check and the values, every check but the form's values
+// kept (its page is), or only its values, for a row that passed the checks once.
+enum class RowReading { Checked, CheckedOnly, KnownGood };
+
+// A cell's length in characters, and whether it holds a line break or another control character but
+// the tab, found in one pass over it.
+struct CellLook {
+    std::size_t characters = 0;
+    bool control = false;
+};
+
+CellLook LookAt(std::string_view value) {
+    // Without a branch for each byte, so that the compiler can take many bytes at once.
+    std::size_t characters = 0;
+    unsigned control = 0;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+        control |= static_cast<unsigned>(byte < 0x20) & static_cast<unsigned>(byte != '\t');
+    }
+    return {characters, control != 0};
+}
+
 // Reads one row into form, its values whole; appends its problems.
-void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTable& table, PageRow& row, bool& ok) {
+void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTable& table, PageRow& row, bool& ok,
+             RowReading reading = RowReading::Checked) {
+    const bool checked = reading != RowReading::KnownGood;
     static const std::string kEmpty;
-    const auto cell = [&](std::string_view column) -> const std::string& {
-        const int at = map.Find(column);
+    const auto cellAt = [&](int at) -> const std::string& {
         if (at < 0 || static_cast<std::size_t>(at) >= record.fields.size()) return kEmpty;
         return record.fields[static_cast<std::size_t>(at)];
     };
+    const auto cell = [&](std::string_view column) -> const std::string& { return cellAt(map.Find(column)); };
     const auto fail = [&](std::string_view column, const std::string& value, const std::string& why) {
         table.errors.push_back({record.line, "colonne " + Guillemets(column) + ", valeur " + Guillemets(value) + " : " + why, {}});
         ok = false;
     };
-    if ([&] {
+    if (checked && [&] {
             for (std::size_t i = map.width; i < record.fields.size(); ++i) {
                 if (!record.fields[i].empty())
                     return true;
@@ -135,20 +165,28 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
 
     row.line = record.line;
     row.page = cell(kPageColumn);
-    if (const std::string why = PagePathProblem(row.page); !why.empty()) fail(kPageColumn, row.page, why);
+    if (const std::string why = checked ? PagePathProblem(row.page) : std::string(); !why.empty()) {
+        fail(kPageColumn, row.page, why);
+    }
 
     FieldLengths lengths;
     std::vector<PrincipalCell> principal;
-    for (const FormTextField& field : kFormTextFields) {
-        std::string value = cell(field.column);
-        const int length = static_cast<int>(CountCharacters(value));
-        int* const checked = field.member == &PageForm::title         ? &lengths.title
-                             : field.member == &PageForm::url         ? &lengths.url
-                             : field.member == &PageForm::description ? &lengths.description
-                             : field.member == &PageForm::keywords    ? &lengths.keywords
-                                                                      : nullptr;
-        if (checked != nullptr) {
-            *checked = length;
+    for (std::size_t i = 0; i < kFormTextFieldCount; ++i) {
+        const FormTextField& field = kFormTextFields[i];
+        const std::string& value = cellAt(map.textAt[i]);
+        if (!checked) {
+            row.form.*field.member = value;
+            continue;
+        }
+        const CellLook look = LookAt(value);
+        const int length = static_cast<int>(look.characters);
+        int* const principalLength = field.member == &PageForm::title         ? &lengths.title
+                                     : field.member == &PageForm::url         ? &lengths.url
+                                     : field.member == &PageForm::description ? &lengths.description
+                                     : field.member == &PageForm::keywords    ? &lengths.keywords
+                                                                              : nullptr;
+        if (principalLength != nullptr) {
+            *principalLength = length;
             principal.push_back({field.column, value});
             if (use == TableUse::Pages && field.rule == BoundRule::Checked && length > field.bound) {
                 table.notes.push_back({record.line,
@@ -156,13 +194,10 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
                                            " caract\xC3\xA8res, plus que les " + std::to_string(field.bound) +
                                            " de la fen\xC3\xAAtre (la page re\xC3\xA7oit la valeur enti\xC3\xA8re)",
                                        {}});
-                *checked = field.bound;  // within the window's check, which then only looks for missing texts
+                *principalLength = field.bound;  // within the window's check, which then only looks for missing texts
             }
         }
-        const bool hasControl = std::any_of(value.begin(), value.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 && c != '\t';
-        });
-        if (hasControl) {
+        if (look.control) {
             fail(field.column, value, "retour \xC3\xA0 la ligne ou caract\xC3\xA8re de contr\xC3\xB4le interdit");
             continue;
         }
@@ -171,7 +206,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
             fail(field.column, value, "chiffres seulement");
             continue;
         }
-        row.form.*field.member = std::move(value);
+        if (reading == RowReading::Checked) row.form.*field.member = value;
     }
 
     const std::string robots = FoldColumnName(cell(kRobotsColumn));
@@ -200,6 +235,7 @@ void ReadRow(const CsvRecord& record, const ColumnMap& map, TableUse use, PageTa
     };
     flag(kNoCacheColumn, row.form.noCache);
     flag(kNoHistoryColumn, row.form.noCacheNoHistory);
+    if (!checked) return;
 
     const ValidationOutcome outcome = ValidatePageLengths(lengths);
     const std::string missing = MissingPrincipal(principal);
@@ -280,17 +316,28 @@ PageForm CutToWindowBounds(const PageForm& form, std::vector<std::string>* notes
     return cut;
 }
 
+namespace {
+
+// Hands each of a row's cells to onCell in the table's order, the choices written as the table reads them.
+template <class OnCell>
+void ForEachRowCell(std::string_view page, const PageForm& form, OnCell&& onCell) {
+    onCell(page);
+    for (const FormTextField& field : kFormTextFields) onCell(std::string_view(form.*field.member));
+    onCell(form.robots == RobotsChoice::AllPages        ? kAllPages
+           : form.robots == RobotsChoice::FirstPageOnly ? kFirstPage
+                                                        : std::string_view());
+    onCell(form.language == LanguageChoice::French    ? std::string_view("fr")
+           : form.language == LanguageChoice::English ? std::string_view("en")
+                                                      : std::string_view());
+    onCell(form.noCache ? kYes : std::string_view());
+    onCell(form.noCacheNoHistory ? kYes : std::string_view());
+}
+
+}  // namespace
+
 std::vector<std::string> RowCells(const std::string& page, const PageForm& form) {
-    std::vector<std::string> cells{page};
-    for (const FormTextField& field : kFormTextFields) cells.push_back(form.*field.member);
-    cells.push_back(form.robots == RobotsChoice::AllPages        ? std::string(kAllPages)
-                    : form.robots == RobotsChoice::FirstPageOnly ? std::string(kFirstPage)
-                                                                 : std::string());
-    cells.push_back(form.language == LanguageChoice::French    ? "fr"
-                    : form.language == LanguageChoice::English ? "en"
-                                                               : "");
-    cells.push_back(form.noCache ? std::string(kYes) : std::string());
-    cells.push_back(form.noCacheNoHistory ? std::string(kYes) : std::string());
+    std::vector<std::string> cells;
+    ForEachRowCell(page, form, [&cells](std::string_view cell) { cells.emplace_back(cell); });
     return cells;
 }
 
@@ -306,66 +353,67 @@ const std::string& TableStart() {
 }
 
 void AppendTableRow(std::string& out, const std::string& page, const PageForm& form) {
-    AppendCsvRecord(out, RowCells(page, form));
+    // The cells written where they are, none copied first.
+    bool first = true;
+    ForEachRowCell(page, form, [&](std::string_view cell) {
+        if (!first) out += ';';
+        first = false;
+        AppendCsvField(out, cell);
+    });
+    out += "\r\n";
 }
 
 namespace {
 
-// The rows of a table's records, checked one after the other: the header first, then each row.
-class RowsOfRecords {
-public:
-    RowsOfRecords(TableUse use, const std::function<void(const PageRow&)>& onRow,
-                  const std::function<void(const TableMessage&, bool)>& onMessage)
-        : use_(use), onRow_(onRow), onMessage_(onMessage) {}
-
-    void Take(const CsvRecord& record) {
-        if (!headerSeen_) {
-            headerSeen_ = true;
-            headerProblem_ = MapHeader(record, map_);
-            if (!headerProblem_.empty()) headerProblem_ = "ligne " + std::to_string(record.line) + " : " + headerProblem_;
+// Reads and checks the records of a table, as ForEachPageRow says: onRow sees each good row
+// with its record, map receives the header's columns.
+// forEachRecord hands each record to its argument, and says why the records could not all be read.
+template <class ForEachRecordOf, class OnRow>
+std::string ReadRows(ForEachRecordOf&& forEachRecord, TableUse use, RowReading reading, ColumnMap& map, OnRow&& onRow,
+                     const std::function<void(const TableMessage&, bool)>& onMessage) {
+    bool headerSeen = false;
+    std::string headerProblem;
+    std::unordered_set<std::uint64_t> seen;  // the pages' hashes, so the table's size alone sets the memory
+    PageTable messages;  // one row's errors and notes, handed on at once
+    std::string malformed = forEachRecord([&](const CsvRecord& record) {
+        if (!headerSeen) {
+            headerSeen = true;
+            headerProblem = MapHeader(record, map);
+            if (!headerProblem.empty()) headerProblem = "ligne " + std::to_string(record.line) + " : " + headerProblem;
             return;
         }
-        if (!headerProblem_.empty()) return;
-        headerProblem_ = UnnamedColumnFilled(record, map_);
-        if (!headerProblem_.empty()) return;
+        if (!headerProblem.empty()) return;
+        headerProblem = UnnamedColumnFilled(record, map);
+        if (!headerProblem.empty()) return;
         PageRow row;
         bool ok = true;
-        ReadRow(record, map_, use_, messages_, row, ok);
-        if (!row.page.empty() && !seen_.insert(HashText(row.page)).second) {
-            messages_.errors.push_back(
+        ReadRow(record, map, use, messages, row, ok, reading);
+        if (!row.page.empty() && !seen.insert(HashText(row.page)).second) {
+            messages.errors.push_back(
                 {row.line, "page " + Guillemets(row.page) + " d\xC3\xA9j\xC3\xA0 donn\xC3\xA9" "e plus haut", {}});
             ok = false;
         }
-        for (TableMessage& error : messages_.errors) {
+        for (TableMessage& error : messages.errors) {
             error.page = row.page;
-            onMessage_(error, true);
+            onMessage(error, true);
         }
-        for (TableMessage& note : messages_.notes) {
+        for (TableMessage& note : messages.notes) {
             note.page = row.page;
-            onMessage_(note, false);
+            onMessage(note, false);
         }
-        messages_.errors.clear();
-        messages_.notes.clear();
-        if (ok) onRow_(row);
-    }
+        messages.errors.clear();
+        messages.notes.clear();
+        if (ok) onRow(row, record);
+    });
+    if (!malformed.empty()) return malformed;
+    if (!headerSeen) return "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
+    return headerProblem;
+}
 
-    // Why the table cannot be used, once its records are read (malformed: why they could not all be).
-    std::string Problem(const std::string& malformed) const {
-        if (!malformed.empty()) return malformed;
-        if (!headerSeen_) return "tableau vide : il faut une ligne d'en-t\xC3\xAAte nommant les colonnes";
-        return headerProblem_;
-    }
-
-private:
-    TableUse use_;
-    const std::function<void(const PageRow&)>& onRow_;
-    const std::function<void(const TableMessage&, bool)>& onMessage_;
-    ColumnMap map_;
-    bool headerSeen_ = false;
-    std::string headerProblem_;
-    std::unordered_set<std::uint64_t> seen_;  // the pages' hashes, so the table's size alone sets the memory
-    PageTable messages_;                      // one row's errors and notes, handed on at once
-};
+// The records of a whole decoded table, for ReadRows.
+auto RecordsOf(const csv_detail::Format& format) {
+    return [&format](const auto& take) { return csv_detail::ForEachRecord(format, take); };
+}
 
 }  // namespace
 
@@ -378,8 +426,10 @@ std::string ForEachPageRow(std::string_view bytes, TableUse use, const std::func
         layout->separator = format.separator;
         layout->encoding = format.encoding;
     }
-    RowsOfRecords rows(use, onRow, onMessage);
-    return rows.Problem(csv_detail::ForEachRecord(format, [&rows](const CsvRecord& record) { rows.Take(record); }));
+    ColumnMap map;
+    return ReadRows(
+        RecordsOf(format), use, RowReading::Checked, map,
+        [&onRow](const PageRow& row, const CsvRecord&) { onRow(row); }, onMessage);
 }
 
 std::string ForEachPageRowInPieces(const TableLayout& layout, const std::function<bool(std::string&)>& more,
@@ -401,9 +451,12 @@ std::string ForEachPageRowInPieces(const TableLayout& layout, const std::functio
         }
         return false;
     };
-    RowsOfRecords rows(use, onRow, onMessage);
-    return rows.Problem(csv_detail::ForEachRecordInPieces(format, afterBom,
-                                                          [&rows](const CsvRecord& record) { rows.Take(record); }));
+    ColumnMap map;
+    return ReadRows(
+        [&format, &afterBom](const auto& take) {
+            return csv_detail::ForEachRecordInPieces(format, afterBom, take);
+        },
+        use, RowReading::Checked, map, [&onRow](const PageRow& row, const CsvRecord&) { onRow(row); }, onMessage);
 }
 
 PageTable ReadPageTable(std::string_view bytes, TableUse use) {
@@ -419,4 +472,77 @@ PageTable ReadPageTable(std::string_view bytes, TableUse use) {
         table.notes.clear();
     }
     return table;
+}
+
+struct CheckedTable::Reading {
+    // Where a good row's record starts in the format's text.
+    struct Start {
+        std::size_t at;
+        int line;
+    };
+    std::string bytes;
+    csv_detail::Format format;  // its views are into bytes
+    TableUse use = TableUse::Pages;
+    ColumnMap map;
+    std::string fatal;
+    std::vector<Start> starts;
+};
+
+CheckedTable::CheckedTable(std::string bytes, TableUse use,
+                           const std::function<void(const TableMessage&, bool)>& onMessage)
+    : reading_(std::make_unique<Reading>()) {
+    Reading& reading = *reading_;
+    reading.bytes = std::move(bytes);
+    reading.use = use;
+    const auto keepStart = [&reading](const PageRow&, const CsvRecord& record) {
+        reading.starts.push_back({record.start, record.line});
+    };
+    if (csv_detail::HasUtf8Bom(reading.bytes)) {
+        // Such a table is UTF-8 or nothing: its rows are read while another core looks at every byte,
+        // and their messages are handed on once it is known to be read at all.
+        const std::string_view text = reading.bytes;
+        std::future<std::string> problem =
+            std::async(std::launch::async, [text]() { return csv_detail::Utf8BomProblem(text); });
+        reading.format = csv_detail::FormatAfterUtf8Bom(reading.bytes);
+        std::vector<std::pair<TableMessage, bool>> messages;
+        reading.fatal = ReadRows(RecordsOf(reading.format), use, RowReading::CheckedOnly, reading.map, keepStart,
+                                 [&messages](const TableMessage& message, bool isError) {
+                                     messages.emplace_back(message, isError);
+                                 });
+        reading.format.error = problem.get();
+        if (reading.format.error.empty()) {
+            for (const auto& [message, isError] : messages) onMessage(message, isError);
+        } else {
+            reading.fatal = reading.format.error;
+        }
+    } else {
+        reading.format = csv_detail::DetectFormat(reading.bytes);
+        reading.fatal = ReadRows(RecordsOf(reading.format), use, RowReading::CheckedOnly, reading.map, keepStart, onMessage);
+    }
+    if (!reading.fatal.empty()) reading.starts.clear();
+    reading.starts.shrink_to_fit();
+}
+
+CheckedTable::CheckedTable(CheckedTable&&) noexcept = default;
+CheckedTable& CheckedTable::operator=(CheckedTable&&) noexcept = default;
+CheckedTable::~CheckedTable() = default;
+
+const std::string& CheckedTable::Fatal() const { return reading_->fatal; }
+
+std::size_t CheckedTable::RowCount() const { return reading_->starts.size(); }
+
+PageRow CheckedTable::Row(std::size_t index) const {
+    const Reading& reading = *reading_;
+    std::size_t at = reading.starts[index].at;
+    int line = reading.starts[index].line;
+    // Each thread's record keeps its fields' room from row to row, as a whole reading does.
+    thread_local CsvRecord record;
+    std::string error;
+    // Read and checked whole already: the record reads again as it did, and only its values are taken.
+    csv_detail::NextRecord(reading.format, at, line, record, error);
+    PageTable messages;
+    PageRow row;
+    bool ok = true;
+    ReadRow(record, reading.map, reading.use, messages, row, ok, RowReading::KnownGood);
+    return row;
 }

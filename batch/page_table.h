@@ -3,6 +3,7 @@
 #define ZELVORIA_BATCH_PAGE_TABLE_H
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,31 @@ std::string ForEachPageRowInPieces(const TableLayout& layout, const std::functio
 
 // Reads and checks a whole table into memory; the caller owns the result.
 PageTable ReadPageTable(std::string_view bytes, TableUse use = TableUse::Pages);
+
+// A table read and checked once (as ForEachPageRow reads it), whose good rows
+// are then read again one at a time, from any number of threads at once: only
+// where each good row starts is held, a few bytes a row, never the rows.
+class CheckedTable {
+public:
+    // Takes the table's bytes and reads it through: onMessage sees each row's
+    // problems (true) and notes (false), as ForEachPageRow gives them.
+    CheckedTable(std::string bytes, TableUse use, const std::function<void(const TableMessage&, bool)>& onMessage);
+    CheckedTable(CheckedTable&&) noexcept;
+    CheckedTable& operator=(CheckedTable&&) noexcept;
+    ~CheckedTable();
+
+    // Why the table cannot be used at all (as ForEachPageRow says it), empty when it can; then there is no row.
+    const std::string& Fatal() const;
+    // How many rows passed every check.
+    std::size_t RowCount() const;
+    // The good row at index (below RowCount()), as ForEachPageRow gave it; the caller owns it.
+    PageRow Row(std::size_t index) const;
+
+private:
+    struct Reading;
+    // Held apart, so that the views into the bytes stay put when the table moves.
+    std::unique_ptr<Reading> reading_;
+};
 
 // Why a page path may not be used, or empty when it may: relative, '/' between
 // folders, no empty, '.' or '..' part, no drive.

@@ -243,6 +243,17 @@ std::string ColumnValue(const PageForm& form, std::string_view column) {
     return form.noCacheNoHistory ? "1" : "";
 }
 
+// Whether two forms say the same for a column, as their ColumnValue compare, without making either text.
+bool SameColumnValue(const PageForm& a, const PageForm& b, std::string_view column) {
+    for (const FormTextField& field : kFormTextFields) {
+        if (field.column == column) return a.*field.member == b.*field.member;
+    }
+    if (column == "robots") return a.robots == b.robots;
+    if (column == "langue") return a.language == b.language;
+    if (column == "sans-cache") return a.noCache == b.noCache;
+    return a.noCacheNoHistory == b.noCacheNoHistory;
+}
+
 bool IsChoiceColumn(std::string_view column) {
     return column == "robots" || column == "langue" || column == "sans-cache" || column == "sans-historique";
 }
@@ -327,9 +338,10 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     const PageValues values = ReadPageValues(page, facts);
     const ExtractedPage current = ExtractValues(page, facts, values);
     // The title is what the <title> element says: a page with only a Title meta gets one.
+    const std::string rowTitle = CollapseWhitespace(form.title);
     const auto changed = [&](std::string_view column) {
-        if (column == "titre" && values.title != CollapseWhitespace(form.title)) return true;
-        return ColumnValue(form, column) != ColumnValue(current.form, column);
+        if (column == "titre" && values.title != rowTitle) return true;
+        return !SameColumnValue(form, current.form, column);
     };
     bool anyChanged = false;
     for (const BlockTag& tag : kBlockTags) anyChanged = anyChanged || changed(tag.column);
@@ -370,7 +382,7 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
     std::string titleLine;
     const std::string& oldTitle = values.title;
     if (const std::optional<ByteRange>& title = facts.scan.titleText) {
-        if (oldTitle != CollapseWhitespace(form.title)) {
+        if (oldTitle != rowTitle) {
             if (facts.scan.titleEmptyElement) {
                 edits.push_back({*facts.scan.titleTag, "<title>" + titleText + "</title>"});
             } else {

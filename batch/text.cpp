@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -159,14 +160,30 @@ std::string Utf8ToWindows1252WithReferences(std::string_view utf8, bool latin1On
 
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
     char32_t codePoint = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t size = bytes.size();
+    for (std::size_t at = 0; at < size;) {
         if (EightAscii(bytes, at)) {
             at += 8;
             continue;
         }
-        const std::size_t length = DecodeOne(bytes, at, codePoint);
-        if (length == 0) return at;
-        at += length;
+        // Some of these eight bytes are not ASCII: they are read a character at a time before runs of
+        // ASCII are looked for again.
+        for (const std::size_t end = std::min(at + 8, size); at < end;) {
+            const auto lead = static_cast<unsigned char>(bytes[at]);
+            if (lead < 0x80) {
+                ++at;
+                continue;
+            }
+            // Accented Latin letters, two bytes each, are most of what is not ASCII: no code point to build.
+            if (lead >= 0xC2 && lead <= 0xDF && at + 1 < size &&
+                (static_cast<unsigned char>(bytes[at + 1]) & 0xC0) == 0x80) {
+                at += 2;
+                continue;
+            }
+            const std::size_t length = DecodeOne(bytes, at, codePoint);
+            if (length == 0) return at;
+            at += length;
+        }
     }
     return std::nullopt;
 }

@@ -121,7 +121,10 @@ double DescriptionWidthPixels(std::string_view utf8) {
 
 long WholePixels(double pixels) { return static_cast<long>(std::ceil(pixels)); }
 
-std::string CutToWidth(std::string_view utf8, double pixelSize, double maxPixels) {
+namespace {
+
+// The text's whole width, and the text cut to maxPixels as CutToWidth cuts it.
+TextInResults SetInResults(std::string utf8, double pixelSize, double maxPixels) {
     // One pass: the whole width, and where the characters that fit with "…" end.
     const double room = maxPixels - TextWidthPixels(kEllipsis, pixelSize);
     std::uint64_t total = 0;
@@ -134,15 +137,32 @@ std::string CutToWidth(std::string_view utf8, double pixelSize, double maxPixels
         fits = fits && UnitsToPixels(total, pixelSize) <= room;
         if (fits) end = at;
     }
-    if (UnitsToPixels(total, pixelSize) <= maxPixels) return std::string(utf8);
+    TextInResults set;
+    set.pixels = UnitsToPixels(total, pixelSize);
+    if (set.pixels <= maxPixels) {
+        set.shown = std::move(utf8);
+        return set;
+    }
     while (end > 0 && IsHtmlSpace(utf8[end - 1])) --end;
-    return std::string(utf8.substr(0, end)) + std::string(kEllipsis);
+    utf8.resize(end);
+    set.shown = std::move(utf8) + std::string(kEllipsis);
+    return set;
 }
 
-std::string TitleInResults(std::string_view utf8) {
-    return CutToWidth(ShownOnOneLine(utf8), ResultWidths::kTitlePixelSize, ResultWidths::kTitleCut);
+}  // namespace
+
+std::string CutToWidth(std::string_view utf8, double pixelSize, double maxPixels) {
+    return SetInResults(std::string(utf8), pixelSize, maxPixels).shown;
 }
 
-std::string DescriptionInResults(std::string_view utf8) {
-    return CutToWidth(ShownOnOneLine(utf8), ResultWidths::kDescriptionPixelSize, ResultWidths::kDescriptionCut);
+std::string TitleInResults(std::string_view utf8) { return TitleSetInResults(utf8).shown; }
+
+std::string DescriptionInResults(std::string_view utf8) { return DescriptionSetInResults(utf8).shown; }
+
+TextInResults TitleSetInResults(std::string_view utf8) {
+    return SetInResults(ShownOnOneLine(utf8), ResultWidths::kTitlePixelSize, ResultWidths::kTitleCut);
+}
+
+TextInResults DescriptionSetInResults(std::string_view utf8) {
+    return SetInResults(ShownOnOneLine(utf8), ResultWidths::kDescriptionPixelSize, ResultWidths::kDescriptionCut);
 }

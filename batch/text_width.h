@@ -38,4 +38,16 @@ std::string TitleInResults(std::string_view utf8);
 // The description as a results page shows it, cut with "…" where its width runs out; the caller owns it.
 std::string DescriptionInResults(std::string_view utf8);
 
+// A text as a results page sets it: its whole width and what shows of it.
+struct TextInResults {
+    double pixels = 0;  // as TitleWidthPixels or DescriptionWidthPixels give it
+    std::string shown;  // as TitleInResults or DescriptionInResults give it
+};
+
+// Both of the title's at once, its characters measured once.
+TextInResults TitleSetInResults(std::string_view utf8);
+
+// Both of the description's at once, its characters measured once.
+TextInResults DescriptionSetInResults(std::string_view utf8);
+
 #endif

@@ -13,12 +13,12 @@ bool OpenSiteOrComplain(const std::string& siteName, SiteFolder& site) {
 
 SitePlan PlanAndReport(const SiteFolder& site, const LoadedTable& table, bool listEachPage, unsigned threads,
                        std::vector<AuditEntry>* audit, SiteJob* job) {
-    Progress progress("Lecture des pages", table.good);
+    Progress progress("Lecture des pages", table.Good());
     SiteEvents events;
     events.threads = threads;
     events.progress = [&progress](std::size_t done, std::size_t) { progress.Step(done); };
     return PlanSite(
-        site, table.Rows(), table.good,
+        site, table.RowAtIndex(), table.Good(),
         [&](const PagePlanned& planned) {
             const StampResult& result = planned.result;
             for (const std::string& problem : result.problems) {

@@ -93,25 +93,28 @@ void PrintSummary(std::size_t written, std::size_t unchanged, std::size_t refuse
 
 RowSource LoadedTable::Rows() const {
     return [this](const std::function<void(const PageRow&)>& onRow) {
-        ForEachPageRow(bytes, use, onRow, [](const TableMessage&, bool) {});
+        for (std::size_t i = 0; i < checked.RowCount(); ++i) onRow(checked.Row(i));
     };
 }
 
+RowAt LoadedTable::RowAtIndex() const {
+    return [this](std::size_t index) { return checked.Row(index); };
+}
+
 std::optional<LoadedTable> LoadTable(const std::string& tableName, TableUse use) {
-    LoadedTable table;
-    table.use = use;
+    std::string bytes;
     std::string error;
-    if (!ReadRegularFile(PathFromUtf8(tableName), table.bytes, error)) {
+    if (!ReadRegularFile(PathFromUtf8(tableName), bytes, error)) {
         Complain(tableName, error);
         return std::nullopt;
     }
-    std::vector<TableMessage>& problems = table.problems;
+    std::vector<TableMessage> problems;
     std::vector<TableMessage> notes;
-    const std::string fatal = ForEachPageRow(
-        table.bytes, use, [&table](const PageRow&) { ++table.good; },
-        [&](const TableMessage& message, bool isError) { (isError ? problems : notes).push_back(message); });
-    if (!fatal.empty()) {
-        Complain(tableName, fatal);
+    CheckedTable checked(std::move(bytes), use, [&](const TableMessage& message, bool isError) {
+        (isError ? problems : notes).push_back(message);
+    });
+    if (!checked.Fatal().empty()) {
+        Complain(tableName, checked.Fatal());
         return std::nullopt;
     }
     for (const TableMessage& note : notes) {
@@ -120,5 +123,5 @@ std::optional<LoadedTable> LoadTable(const std::string& tableName, TableUse use)
     for (const TableMessage& problem : problems) {
         Complain(tableName + ", ligne " + std::to_string(problem.line), problem.text);
     }
-    return table;
+    return LoadedTable{std::move(checked), std::move(problems)};
 }

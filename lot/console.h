@@ -53,12 +53,14 @@ void PrintSummary(std::size_t written, std::size_t unchanged, std::size_t refuse
 
 // A table read and checked whole, its problems and notes printed.
 struct LoadedTable {
-    std::string bytes;
-    TableUse use = TableUse::Pages;
-    std::size_t good = 0;
+    CheckedTable checked;
     std::vector<TableMessage> problems;  // of the rows in error, in the table's order
+    // How many rows passed every check.
+    std::size_t Good() const { return checked.RowCount(); }
     // Hands each good row to the function, reading the table again.
     RowSource Rows() const;
+    // Reads one good row again, on any thread.
+    RowAt RowAtIndex() const;
 };
 
 // Reads the table the user named (UTF-8) for its use; nothing when it cannot be used at all (exit 2).

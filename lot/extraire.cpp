@@ -1,5 +1,6 @@
 // zelvoria-lot extraire: every page of a site read back into the table appliquer reads, and the audit.
 #include <cstdio>
+#include <future>
 #include <iostream>
 
 #include "commands.h"
@@ -67,6 +68,8 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
     };
 
     std::vector<AuditEntry> audit;
+    // One entry a page at most: made room for at once, the entries are never moved as the list grows.
+    audit.reserve(walk.pages.size());
     std::vector<std::string> otherNames;
     Progress progress("Lecture des pages", walk.pages.size());
     SiteEvents events;
@@ -95,21 +98,25 @@ int ExtractCommand(const std::string& siteName, const std::optional<std::string>
         },
         events);
     flush();
-    // A table not written whole never takes the old one's place: its temporary goes with it.
-    written = written && table.Finish(error);
-    if (!written) {
-        Complain(output.value_or("sortie standard"), error.empty() ? "\xC3\xA9" "criture impossible" : error);
-        return kProblems;
-    }
-    ClearProgress();
-    for (const std::string& note : otherNames) PrintLine(std::cerr, "note : " + note);
     AuditOptions options;
     options.skipped = walk.skipped;
     if (!everyPage) options.pagesNamed = 10;
     if (report && !outputs.back().resolved.empty()) {
         options.linkPrefix = ReportLinkPrefix(site, outputs.back().resolved.parent_path());
     }
-    PrintText(std::cerr, AuditText(audit, options));
+    // The table goes to disk while the audit is laid out: one waits on the disk, the other on a core.
+    // A table not written whole never takes the old one's place: its temporary goes with it.
+    std::future<bool> finished =
+        std::async(std::launch::async, [&table, &error, written]() { return written && table.Finish(error); });
+    const std::string auditText = AuditText(audit, options);
+    written = finished.get();
+    if (!written) {
+        Complain(output.value_or("sortie standard"), error.empty() ? "\xC3\xA9" "criture impossible" : error);
+        return kProblems;
+    }
+    ClearProgress();
+    for (const std::string& note : otherNames) PrintLine(std::cerr, "note : " + note);
+    PrintText(std::cerr, auditText);
     if (report && !WriteOutput(outputs.back(), AuditHtml(audit, reportEncoding, options))) ok = false;
     return ok ? kDone : kProblems;
 }

@@ -114,20 +114,24 @@ bool Rename(const fs::path& from, const fs::path& to, SystemFailure& failure) {
 
 // Reads all an open file holds; the size it had when opened is only a first guess.
 bool ReadAll(sys::Handle handle, std::uint64_t size, std::string& bytes, SystemFailure& failure) {
-    bytes.resize(static_cast<std::size_t>(size));
+    // One byte more than the size is asked for: a regular file gives fewer bytes than asked only at
+    // its end, so a file that did not grow is read whole in one call, without a second to find its end.
+    // No call asks for more than every system reads at once.
+    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+    bytes.resize(static_cast<std::size_t>(size) + 1);
     std::size_t done = 0;
     char more[4096];  // a file that grew since its size was read: the rest, piece by piece
     for (;;) {
         const bool full = done == bytes.size();
+        const std::size_t asked = full ? sizeof more : std::min(bytes.size() - done, kMostAtOnce);
         std::size_t count = 0;
-        if (!sys::Read(handle, full ? more : bytes.data() + done, full ? sizeof more : bytes.size() - done, count,
-                       failure)) {
+        if (!sys::Read(handle, full ? more : bytes.data() + done, asked, count, failure)) {
             bytes.resize(done);
             return false;
         }
-        if (count == 0) break;
         if (full) bytes.append(more, count);
         done += count;
+        if (count < asked) break;
     }
     bytes.resize(done);
     return true;

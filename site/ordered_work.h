@@ -83,7 +83,7 @@ public:
 
 private:
     // Items handed over together, so that the threads meet once per batch rather than once per item.
-    static constexpr std::size_t kBatch = 8;
+    static constexpr std::size_t kBatch = 32;
     // Enough for each thread to find a batch waiting when it finishes one, few enough that the pages in
     // flight (with their new bytes, when planning) weigh little whatever the site.
     static constexpr std::size_t kBatchesPerThread = 3;

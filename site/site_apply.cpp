@@ -17,24 +17,26 @@ struct FileIdentity {
     }
 };
 
-// A row of the table, copied for the pool: the table hands its rows for the time of a call only.
+// A row of the table for the pool: a copy of it, as the table hands its rows for the time of a call
+// only, or nothing when the pool reads it.
 struct RowToPlan {
     std::size_t index;  // among the good rows
-    PageRow row;
+    std::optional<PageRow> row;
 };
 
 // What the pool made of a row's page: placed, read, and stamped unless refused.
 struct RowPlanned {
+    std::optional<PageRow> row;  // the row, when the pool read it
     std::optional<PagePlace> place;
     std::string why;      // why the page could not be placed or read, or empty
     PagePlanned planned;  // its row not set yet: the calling thread points it at the row it holds
 };
 
-}  // namespace
-
-SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
-                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events,
-                  SiteJob* job, const RowOnPage& rowOnPage) {
+// The plan of both PlanSite: feed hands each row's item to the pool (through the function it is given),
+// the items' rows read on the pool by rowAt when they come without one.
+SitePlan Plan(const SiteFolder& site, const std::function<void(const std::function<void(RowToPlan)>&)>& feed,
+              const RowAt& rowAt, std::size_t rowCount, const std::function<void(const PagePlanned&)>& onPage,
+              const SiteEvents& events, SiteJob* job, const RowOnPage& rowOnPage) {
     SitePlan plan;
     plan.writes.reserve(rowCount);
     if (job != nullptr) job->Reserve(rowCount);
@@ -43,21 +45,23 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
     // job, the counts, onPage) is the calling thread's, row after row in the table's order.
     OrderedWork<RowToPlan, RowPlanned> pages(
         events.threads,
-        [&site, &rowOnPage](const RowToPlan& item) {
+        [&site, &rowAt, &rowOnPage](const RowToPlan& item) {
             RowPlanned row;
+            if (!item.row) row.row = rowAt(item.index);
+            const PageRow& pageRow = item.row ? *item.row : *row.row;
             PagePlanned& planned = row.planned;
             planned.index = item.index;
-            planned.shown = ShownPath(site, item.row.page);
+            planned.shown = ShownPath(site, pageRow.page);
             std::string bytes;
-            if (PlaceAndRead(site, item.row.page, row.place, bytes, row.why) && row.place->info.readOnly) {
+            if (PlaceAndRead(site, pageRow.page, row.place, bytes, row.why) && row.place->info.readOnly) {
                 row.why = "page en lecture seule";
             }
             if (row.why.empty() && rowOnPage) {
-                planned.values = rowOnPage(item.index, item.row, bytes, planned.result.problems);
+                planned.values = rowOnPage(item.index, pageRow, bytes, planned.result.problems);
                 planned.valuesRefused = !planned.values;
             }
             if (row.why.empty() && (!rowOnPage || planned.values)) {
-                planned.result = StampPage(bytes, planned.values ? *planned.values : item.row.form);
+                planned.result = StampPage(bytes, planned.values ? *planned.values : pageRow.form);
             }  // else refused with the reasons rowOnPage gave
             return row;
         },
@@ -68,7 +72,7 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
             }
             if (events.progress) events.progress(item.index, rowCount);
             PagePlanned& planned = row.planned;
-            planned.row = &item.row;
+            planned.row = item.row ? &*item.row : &*row.row;
             const std::optional<PagePlace>& place = row.place;
             // Read already under a name higher up: what the pool made of it goes.
             if (place && !seen.insert({place->info.volume, place->info.index}).second) {
@@ -99,10 +103,8 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
             }
             if (onPage) onPage(planned);
         });
-    std::size_t index = 0;
-    rows([&](const PageRow& row) {
-        if (!plan.stopped) pages.Add({index, row});
-        ++index;
+    feed([&plan, &pages](RowToPlan item) {
+        if (!plan.stopped) pages.Add(std::move(item));
     });
     pages.Finish();
     std::string shown;
@@ -111,6 +113,27 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
         plan.stagingFailures.push_back({shown, error});
     }
     return plan;
+}
+
+}  // namespace
+
+SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t rowCount,
+                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events,
+                  SiteJob* job, const RowOnPage& rowOnPage) {
+    const auto feed = [&rows](const std::function<void(RowToPlan)>& add) {
+        std::size_t index = 0;
+        rows([&](const PageRow& row) { add({index++, row}); });
+    };
+    return Plan(site, feed, {}, rowCount, onPage, events, job, rowOnPage);
+}
+
+SitePlan PlanSite(const SiteFolder& site, const RowAt& rowAt, std::size_t rowCount,
+                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events,
+                  SiteJob* job, const RowOnPage& rowOnPage) {
+    const auto feed = [rowCount](const std::function<void(RowToPlan)>& add) {
+        for (std::size_t index = 0; index < rowCount; ++index) add({index, std::nullopt});
+    };
+    return Plan(site, feed, rowAt, rowCount, onPage, events, job, rowOnPage);
 }
 
 std::vector<WriteFailure> NameFailures(const SiteFolder& site, const RowSource& rows,

@@ -70,6 +70,16 @@ SitePlan PlanSite(const SiteFolder& site, const RowSource& rows, std::size_t row
                   const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events = {},
                   SiteJob* job = nullptr, const RowOnPage& rowOnPage = {});
 
+// The good row of a table at index (its place among them), read on whichever thread asks: any number of
+// calls may run at once. The caller owns the row.
+using RowAt = std::function<PageRow(std::size_t index)>;
+
+// The same plan, each row read by rowAt on the pool that reads its page, rowCount rows: the calling
+// thread only hands out the indexes and takes the results.
+SitePlan PlanSite(const SiteFolder& site, const RowAt& rowAt, std::size_t rowCount,
+                  const std::function<void(const PagePlanned&)>& onPage, const SiteEvents& events = {},
+                  SiteJob* job = nullptr, const RowOnPage& rowOnPage = {});
+
 // The job's failures, each named as the table names its page (a failure of
 // the whole job by the site's name). Failures are few: the table is read
 // again for their names rather than every name being kept.

@@ -1,7 +1,12 @@
 #include "site_folder.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <iterator>
+#include <thread>
 
+#include "ordered_work.h"
 #include "text.h"
 
 namespace {
@@ -50,19 +55,18 @@ bool IsPageName(const std::string& name) {
 
 }  // namespace
 
-std::optional<fs::path> ResolvedFolders::Find(const std::string& folder) const {
+const ResolvedFolders::Folder* ResolvedFolders::Find(const std::string& folder) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto known = folders_.find(folder);
-    if (known == folders_.end()) return std::nullopt;
-    return known->second;
+    return known == folders_.end() ? nullptr : &known->second;
 }
 
-void ResolvedFolders::Add(const std::string& folder, const fs::path& resolved) const {
+const ResolvedFolders::Folder* ResolvedFolders::Add(const std::string& folder, Folder resolved) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    folders_.emplace(folder, resolved);
+    return &folders_.emplace(folder, std::move(resolved)).first->second;
 }
 
-std::map<std::string, fs::path> ResolvedFolders::Copy() const {
+std::map<std::string, ResolvedFolders::Folder> ResolvedFolders::Copy() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return folders_;
 }
@@ -146,14 +150,24 @@ bool InsideSite(const SiteFolder& site, const fs::path& resolved) {
 
 // A folder of the site (relative, '/'), links followed, resolved once for all
 // its pages; one that does not exist yet is placed under its deepest existing part.
-std::optional<fs::path> ResolvedFolder(const SiteFolder& site, const std::string& folder, std::string& why) {
-    if (folder.empty()) return site.resolved;
-    if (std::optional<fs::path> known = site.resolvedFolders.Find(folder)) return known;
+const ResolvedFolders::Folder* ResolvedFolder(const SiteFolder& site, const std::string& folder, std::string& why) {
+    if (const ResolvedFolders::Folder* known = site.resolvedFolders.Find(folder)) return known;
     // Two threads may resolve the same folder at once: both find the same path.
-    fs::path resolved;
-    if (!ResolveExistingPart(site.root / PathFromUtf8(folder), resolved, why)) return std::nullopt;
-    site.resolvedFolders.Add(folder, resolved);
-    return resolved;
+    ResolvedFolders::Folder resolved;
+    if (folder.empty()) {
+        resolved.resolved = site.resolved;
+    } else if (!ResolveExistingPart(site.root / PathFromUtf8(folder), resolved.resolved, why)) {
+        return nullptr;
+    }
+    resolved.pagesInside = InsideSite(site, resolved.resolved) ||
+                           fs::path(NameKey(resolved.resolved)) == fs::path(NameKey(site.resolved));
+    return site.resolvedFolders.Add(folder, std::move(resolved));
+}
+
+// Whether a file name names a file right in the folder it is put after: not empty, no "." or "..",
+// nothing that is a root of its own (a drive).
+bool IsPlainName(const fs::path& name) {
+    return !name.empty() && !name.has_root_path() && name != fs::path(".") && name != fs::path("..");
 }
 
 // The folder part of a page's path, '/' between folders; empty at the top.
@@ -167,10 +181,10 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
     std::string error;
     ResolveFailure failure = ResolveFailure::None;
     std::string ignored;
-    const std::optional<fs::path> folder =
-        NeedsResolving(place.path) ? std::nullopt : ResolvedFolder(site, FolderOfPage(page), ignored);
-    if (folder) {
-        place.resolved = *folder / place.path.filename();  // the name itself is no link: one look was enough
+    const ResolvedFolders::Folder* folder =
+        NeedsResolving(place.path) ? nullptr : ResolvedFolder(site, FolderOfPage(page), ignored);
+    if (folder != nullptr) {
+        place.resolved = folder->resolved / place.path.filename();  // the name itself is no link: one look was enough
     } else {
         failure = ResolvePath(place.path, place.resolved, error);
     }
@@ -190,8 +204,8 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
             why = "lien vers un fichier absent";
             return std::nullopt;
         }
-        if (const std::optional<fs::path> resolved = ResolvedFolder(site, FolderOfPage(page), why)) {
-            place.resolved = *resolved / place.path.filename();
+        if (const ResolvedFolders::Folder* resolved = ResolvedFolder(site, FolderOfPage(page), why)) {
+            place.resolved = resolved->resolved / place.path.filename();
             break;
         }
         return std::nullopt;
@@ -224,10 +238,13 @@ bool PlaceAndRead(const SiteFolder& site, const std::string& page, std::optional
                   std::string& why) {
     // Most pages in one opening: a name that is no link, in a folder of the site resolved already.
     std::string ignored;
-    if (const std::optional<fs::path> folder = ResolvedFolder(site, FolderOfPage(page), ignored)) {
+    if (const ResolvedFolders::Folder* folder = ResolvedFolder(site, FolderOfPage(page), ignored)) {
         place.emplace(PagePlace{site.root / PathFromUtf8(page), {}, {}});
-        place->resolved = *folder / place->path.filename();
-        if (InsideSite(site, place->resolved) && ReadFileOfOwnName(place->resolved, bytes, place->info)) return true;
+        const fs::path name = place->path.filename();
+        place->resolved = folder->resolved / name;
+        // A plain name stays where its folder is: only another needs the look at the whole path.
+        const bool inside = IsPlainName(name) ? folder->pagesInside : InsideSite(site, place->resolved);
+        if (inside && ReadFileOfOwnName(place->resolved, bytes, place->info)) return true;
     }
     place = PlacePage(site, page, PlaceRule::MustExist, why);
     return place && ReadRegularFile(place->resolved, bytes, why);
@@ -304,57 +321,127 @@ bool IsExcluded(const std::vector<std::string>& patterns, std::string_view page)
                        [&](const std::string& pattern) { return MatchesPattern(folded(pattern), path, false); });
 }
 
-SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded,
-                  const std::function<bool()>& stopRequested) {
-    SiteWalk walk;
-    std::vector<std::string> pending{""};  // folders to read, relative, '/'
-    std::vector<FolderEntry> entries;
-    while (!pending.empty()) {
-        if (stopRequested && stopRequested()) break;
-        const std::string folder = std::move(pending.back());
-        pending.pop_back();
-        std::string error;
-        if (!ListFolder(folder.empty() ? site.root : site.root / PathFromUtf8(folder), entries, error)) {
-            walk.problems.push_back(ShownPath(site, folder) + " : dossier illisible : " + error);
+namespace {
+
+// Reads one folder of a walk (relative, '/'): its pages, problems and left-out names go to part,
+// its sub-folders to folders. entries is room to reuse.
+void WalkFolder(const SiteFolder& site, const std::vector<std::string>& excluded, const std::string& folder,
+                std::vector<FolderEntry>& entries, SiteWalk& part, std::vector<std::string>& folders) {
+    std::string error;
+    if (!ListFolder(folder.empty() ? site.root : site.root / PathFromUtf8(folder), entries, error)) {
+        part.problems.push_back(ShownPath(site, folder) + " : dossier illisible : " + error);
+        return;
+    }
+    for (const FolderEntry& entry : entries) {
+        const std::string name = Utf8FromPath(entry.name);
+        const bool isFolder = entry.kind == EntryKind::Folder;
+        if (!isFolder && (entry.kind == EntryKind::LinkedFolder || !IsPageName(name))) continue;
+        std::string relative = folder;
+        if (!relative.empty()) relative += '/';
+        relative += name;
+        // Hidden files and folders, the program's own temporary files, FrontPage's metadata folders.
+        const bool frontPage = isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
+        if (name.front() == '.' || frontPage || IsExcluded(excluded, relative)) {
+            ++part.skipped;
             continue;
         }
-        for (const FolderEntry& entry : entries) {
-            const std::string name = Utf8FromPath(entry.name);
-            const bool isFolder = entry.kind == EntryKind::Folder;
-            if (!isFolder && (entry.kind == EntryKind::LinkedFolder || !IsPageName(name))) continue;
-            std::string relative = folder;
-            if (!relative.empty()) relative += '/';
-            relative += name;
-            // Hidden files and folders, the program's own temporary files, FrontPage's metadata folders.
-            const bool frontPage = isFolder && AsciiLower(name).rfind("_vti_", 0) == 0;
-            if (name.front() == '.' || frontPage || IsExcluded(excluded, relative)) {
-                ++walk.skipped;
-                continue;
-            }
-            // A table cell names only UTF-8 paths without line breaks: such a page could never be written back.
-            if (!IsValidUtf8(name) || std::any_of(name.begin(), name.end(), [](char c) {
-                    return static_cast<unsigned char>(c) < 0x20;
-                })) {
-                std::string shown = IsValidUtf8(name) ? name : DecodeToUtf8(name, Encoding::Windows1252);
-                for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-                std::string problem = ShownPath(site, relative.substr(0, relative.size() - name.size()) + shown);
-                problem += " : nom illisible dans un tableau (pas en UTF-8, ou caract\xC3\xA8re de contr\xC3\xB4le) : renommez-le";
-                walk.problems.push_back(std::move(problem));
-                continue;
-            }
-            // A page name that leads to no page: said, never passed over.
-            const char* unreadable = entry.kind == EntryKind::Special      ? kNotRegularFile
-                                     : entry.kind == EntryKind::BrokenLink ? "lien vers un fichier absent"
-                                     : entry.kind == EntryKind::LinkLoop   ? kLinkLoop
-                                                                           : nullptr;
-            if (unreadable != nullptr) {
-                walk.problems.push_back(ShownPath(site, relative) + " : " + unreadable + " : pas de ligne dans le tableau");
-            } else if (isFolder) {
-                pending.push_back(relative);
-            } else {
-                walk.pages.push_back(relative);
-            }
+        // A table cell names only UTF-8 paths without line breaks: such a page could never be written back.
+        if (!IsValidUtf8(name) || std::any_of(name.begin(), name.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20;
+            })) {
+            std::string shown = IsValidUtf8(name) ? name : DecodeToUtf8(name, Encoding::Windows1252);
+            for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            std::string problem = ShownPath(site, relative.substr(0, relative.size() - name.size()) + shown);
+            problem += " : nom illisible dans un tableau (pas en UTF-8, ou caract\xC3\xA8re de contr\xC3\xB4le) : renommez-le";
+            part.problems.push_back(std::move(problem));
+            continue;
         }
+        // A page name that leads to no page: said, never passed over.
+        const char* unreadable = entry.kind == EntryKind::Special      ? kNotRegularFile
+                                 : entry.kind == EntryKind::BrokenLink ? "lien vers un fichier absent"
+                                 : entry.kind == EntryKind::LinkLoop   ? kLinkLoop
+                                                                       : nullptr;
+        if (unreadable != nullptr) {
+            part.problems.push_back(ShownPath(site, relative) + " : " + unreadable + " : pas de ligne dans le tableau");
+        } else if (isFolder) {
+            folders.push_back(relative);
+        } else {
+            part.pages.push_back(relative);
+        }
+    }
+}
+
+}  // namespace
+
+SiteWalk WalkSite(const SiteFolder& site, const std::vector<std::string>& excluded,
+                  const std::function<bool()>& stopRequested) {
+    // The folders are read by two threads at once: most of a walk is the system reading folders, and
+    // what they give is sorted at the end, whatever order they were read in. Only the calling thread
+    // asks whether to stop.
+    std::mutex mutex;
+    std::condition_variable changed;  // folders to read, one read less under way, or the walk stopping
+    std::vector<std::string> pending{""};  // folders to read, relative, '/'
+    std::size_t reading = 0;               // folders being read
+    bool stopping = false;
+    const auto walker = [&](SiteWalk& part, bool mayStop) {
+        std::vector<FolderEntry> entries;
+        std::vector<std::string> folders;
+        for (;;) {
+            std::string folder;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopping || !pending.empty() || reading == 0; });
+                if (stopping || pending.empty()) return;  // stopped, or every folder read
+                folder = std::move(pending.back());
+                pending.pop_back();
+                ++reading;
+            }
+            const bool stop = mayStop && stopRequested && stopRequested();
+            folders.clear();
+            if (!stop) WalkFolder(site, excluded, folder, entries, part, folders);
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                stopping = stopping || stop;
+                for (std::string& found : folders) pending.push_back(std::move(found));
+                --reading;
+            }
+            changed.notify_all();
+        }
+    };
+    SiteWalk walk;
+    if (MachineThreads() < 2) {
+        walker(walk, true);
+    } else {
+        SiteWalk helped;
+        std::exception_ptr failed;
+        std::thread helper([&] {
+            try {
+                walker(helped, false);
+            } catch (...) {
+                failed = std::current_exception();
+                const std::lock_guard<std::mutex> lock(mutex);
+                stopping = true;
+            }
+            changed.notify_all();
+        });
+        try {
+            walker(walk, true);
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                stopping = true;
+            }
+            changed.notify_all();
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (failed) std::rethrow_exception(failed);
+        walk.pages.insert(walk.pages.end(), std::make_move_iterator(helped.pages.begin()),
+                          std::make_move_iterator(helped.pages.end()));
+        walk.problems.insert(walk.problems.end(), std::make_move_iterator(helped.problems.begin()),
+                             std::make_move_iterator(helped.problems.end()));
+        walk.skipped += helped.skipped;
     }
     std::sort(walk.pages.begin(), walk.pages.end());
     std::sort(walk.problems.begin(), walk.problems.end());

@@ -17,23 +17,32 @@
 // one look at its own name; the threads placing pages at once share it.
 class ResolvedFolders {
 public:
+    // A folder, links followed, and whether a page right in it (a plain name) stays inside the site.
+    struct Folder {
+        fs::path resolved;
+        bool pagesInside = false;
+    };
     ResolvedFolders() = default;
     ResolvedFolders(const ResolvedFolders& other) : folders_(other.Copy()) {}
+    // Not while another thread uses the folders: the entries found before are gone.
     ResolvedFolders& operator=(const ResolvedFolders& other) {
         if (this != &other) {
-            std::map<std::string, fs::path> copy = other.Copy();
+            std::map<std::string, Folder> copy = other.Copy();
             const std::lock_guard<std::mutex> lock(mutex_);
             folders_.swap(copy);
         }
         return *this;
     }
-    std::optional<fs::path> Find(const std::string& folder) const;
-    void Add(const std::string& folder, const fs::path& resolved) const;
+    // The folder, or null. An entry stays as it was added until the folders are assigned: what is
+    // found is read without a copy.
+    const Folder* Find(const std::string& folder) const;
+    // Adds the folder unless it is known already; the entry kept either way.
+    const Folder* Add(const std::string& folder, Folder resolved) const;
 
 private:
-    std::map<std::string, fs::path> Copy() const;
+    std::map<std::string, Folder> Copy() const;
     mutable std::mutex mutex_;
-    mutable std::map<std::string, fs::path> folders_;
+    mutable std::map<std::string, Folder> folders_;
 };
 
 struct SiteFolder {

@@ -214,6 +214,76 @@ TEST(PageTable, UndecodableTableIsFatalBeforeAnyRow) {
     EXPECT_EQ(unicode.rows[1].form.keywords, "meta, tags");
 }
 
+// Each good row read again alone is the row the table's reading gave, whatever the encoding and
+// whatever rows in error, quoted line breaks or formula quotes stand before it.
+TEST(PageTable, CheckedTableReadsEachGoodRowAgainAlone) {
+    const std::string utf8 = TableOf({
+        ValidRow("a.html"),
+        "b.html;\"Deux\r\nlignes\";http://www.exemple.fr;Une page;meta",  // refused: a line break in a value
+        "\"c \"\"cit\xC3\xA9\"\".html\";'=Titre;http://www.caf\xC3\xA9.fr;\"Une;page\";meta",
+        "",
+        ValidRow("a.html"),  // refused: given above
+        "d.html;Titre \xE2\x82\xAC;http://www.exemple.fr;Une page;meta;Loisirs;Moi;;;7;toutes;fr;oui;",
+    }, std::string(kHeader) + ";categorie;auteur;email;copyright;revisite;robots;langue;sans-cache;sans-historique");
+    const std::string windows1252 = *Utf8ToWindows1252(utf8);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } tables[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with BOM", std::string(kUtf8Bom) + utf8},
+        {"Windows-1252", windows1252},
+        {"UTF-16", Utf16WithBom(utf8, true)},
+    };
+    for (const auto& table : tables) {
+        std::vector<PageRow> rows;
+        std::vector<std::string> messages;
+        const auto onMessage = [&messages](const TableMessage& m, bool error) {
+            messages.push_back(std::to_string(error) + " " + std::to_string(m.line) + ": " + m.text);
+        };
+        const std::string fatal =
+            ForEachPageRow(table.bytes, TableUse::Pages, [&rows](const PageRow& row) { rows.push_back(row); }, onMessage);
+        const std::vector<std::string> first = messages;
+        messages.clear();
+        const CheckedTable checked(table.bytes, TableUse::Pages, onMessage);
+        ASSERT_EQ(fatal, "") << table.name;
+        EXPECT_EQ(checked.Fatal(), "") << table.name;
+        EXPECT_EQ(messages, first) << table.name;
+        EXPECT_EQ(first.size(), 2u) << table.name;
+        ASSERT_EQ(checked.RowCount(), 3u) << table.name;
+        ASSERT_EQ(rows.size(), 3u) << table.name;
+        // From the last: nothing read before counts.
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            const PageRow again = checked.Row(i);
+            EXPECT_EQ(again.line, rows[i].line) << table.name << " row " << i;
+            EXPECT_EQ(again.page, rows[i].page) << table.name << " row " << i;
+            EXPECT_EQ(FormValues(again.form), FormValues(rows[i].form)) << table.name << " row " << i;
+        }
+        EXPECT_EQ(checked.Row(1).page, "c \"cit\xC3\xA9\".html") << table.name;
+        EXPECT_EQ(checked.Row(1).form.title, "=Titre") << table.name;
+        EXPECT_EQ(checked.Row(2).line, 8) << table.name;
+    }
+    // A table that cannot be used has no row, and no message of its rows reaches the caller: quoting
+    // broken at its end, or a Windows-1252 line after rows in error in a table marked as UTF-8.
+    const std::string unusable[] = {
+        TableOf({ValidRow("a.html"), "\"b.html;x"}),
+        std::string(kUtf8Bom) + TableOf({ValidRow("a.html"), "b.html;;;;", ValidRow("\xE9t\xE9.html")}),
+    };
+    for (const std::string& bytes : unusable) {
+        std::vector<std::string> messages;
+        const CheckedTable broken(bytes, TableUse::Pages, [&messages](const TableMessage& m, bool) {
+            messages.push_back(m.text);
+        });
+        const std::string fatal = ForEachPageRow(bytes, TableUse::Pages, [](const PageRow&) {}, [](const TableMessage&, bool) {});
+        EXPECT_NE(fatal, "");
+        EXPECT_EQ(broken.Fatal(), fatal);
+        EXPECT_EQ(broken.RowCount(), 0u);
+        if (fatal.find("encodage") != std::string::npos) {
+            EXPECT_EQ(messages, std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(PageTable, HeaderInAnyOrderCaseAndWithAccents) {
     const PageTable table = ReadPageTable(
         TableOf({"Une page;meta, tags;a.html;http://www.exemple.fr;Titre;Loisirs;15;Premi\xC3\xA8re;FR;Oui;non"},

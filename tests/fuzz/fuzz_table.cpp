@@ -4,7 +4,8 @@
 // in any encoding it reads gives back the same fields on the same lines; a
 // Windows-1252 byte slipped into a UTF-8 table is refused naming the right line;
 // a row written from a form reads back whole, and cutting it for the window
-// keeps whole characters.
+// keeps whole characters; a table checked once reads each good row again alone
+// as reading it whole gave it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_check.h"
@@ -51,6 +52,35 @@ void CheckAllUtf8(const PageTable& table) {
     }
     for (const TableMessage& message : table.errors) CHECK(IsValidUtf8(message.text));
     for (const TableMessage& note : table.notes) CHECK(IsValidUtf8(note.text));
+}
+
+bool SameMessages(const std::vector<TableMessage>& a, const std::vector<TableMessage>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].line != b[i].line || a[i].text != b[i].text || a[i].page != b[i].page) return false;
+    }
+    return true;
+}
+
+// The table checked once and its good rows read again one by one give what reading it whole gave.
+void CheckReadAgain(const std::string& bytes, const PageTable& table) {
+    std::vector<TableMessage> errors;
+    std::vector<TableMessage> notes;
+    const CheckedTable checked(bytes, TableUse::Pages, [&](const TableMessage& message, bool isError) {
+        (isError ? errors : notes).push_back(message);
+    });
+    CHECK(checked.Fatal() == table.fatal);
+    if (!table.fatal.empty()) {
+        CHECK(checked.RowCount() == 0);
+        return;
+    }
+    CHECK(SameMessages(errors, table.errors) && SameMessages(notes, table.notes));
+    CHECK(checked.RowCount() == table.rows.size());
+    for (std::size_t i = checked.RowCount(); i-- > 0;) {
+        const PageRow row = checked.Row(i);
+        CHECK(row.line == table.rows[i].line && row.page == table.rows[i].page &&
+              FormValues(row.form) == FormValues(table.rows[i].form));
+    }
 }
 
 enum class Writing { Utf8, Utf8Bom, Windows1252, Utf16Le, Utf16Be };
@@ -199,6 +229,7 @@ void CheckRowRoundTrip(FuzzedDataProvider& data) {
                               : utf16                     ? Utf16WithBom(table, writing == Writing::Utf16Be)
                                                           : table;
     const PageTable read = ReadPageTable(bytes);
+    CheckReadAgain(bytes, read);
     CHECK(read.fatal.empty());
     CheckAllUtf8(read);
     if (!read.errors.empty()) return;
@@ -274,6 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CHECK(table.rows.empty() && table.errors.empty());
         CHECK(IsValidUtf8(table.fatal));
     }
+    CheckReadAgain(bytes, table);
     const CsvTable csv = ReadCsv(bytes);
     if (csv.error.empty()) {
         for (const CsvRecord& record : csv.records) {
