@@ -407,7 +407,9 @@ TEST(PageTable, ATableReadInPiecesGivesWhatItGivesWhole) {
                 out += std::to_string(message.line) + (error ? " ! " : " ~ ") + message.text + "\n";
             });
     };
-    for (const auto& [name, bytes] : tables) {
+    for (const auto& table : tables) {
+        const char* name = table.first;
+        const std::string& bytes = table.second;
         std::string whole;
         TableLayout layout;
         const auto [onRow, onMessage] = said(whole);
