@@ -52,7 +52,7 @@ SitePlan Plan(const SiteFolder& site, const std::function<void(const std::functi
             PagePlanned& planned = row.planned;
             planned.index = item.index;
             planned.shown = ShownPath(site, pageRow.page);
-            std::string bytes;
+            std::string& bytes = PageBuffer();
             if (PlaceAndRead(site, pageRow.page, row.place, bytes, row.why) && row.place->info.readOnly) {
                 row.why = "page en lecture seule";
             }

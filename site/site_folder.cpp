@@ -234,6 +234,15 @@ std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& pa
     return place;
 }
 
+std::string& PageBuffer() {
+    // A page of many megabytes does not keep its room for the pages after it.
+    constexpr std::size_t kKept = std::size_t{1} << 20;
+    thread_local std::string buffer;
+    if (buffer.capacity() > kKept) std::string().swap(buffer);
+    buffer.clear();
+    return buffer;
+}
+
 bool PlaceAndRead(const SiteFolder& site, const std::string& page, std::optional<PagePlace>& place, std::string& bytes,
                   std::string& why) {
     // Most pages in one opening: a name that is no link, in a folder of the site resolved already.

@@ -72,6 +72,11 @@ enum class PlaceRule { MustExist, MayBeNew };
 // French reason, when it leaves the folder, loops, or is not a regular file.
 std::optional<PagePlace> PlacePage(const SiteFolder& site, const std::string& page, PlaceRule rule, std::string& why);
 
+// The calling thread's buffer for the page it reads, empty, kept from page to page: tens of thousands of
+// page-sized blocks made and freed among the values a reading keeps would leave the heap full of holes
+// (some 8 MB at 40,000 pages under Wine). Valid until the thread's next call.
+std::string& PageBuffer();
+
 // A page that must exist placed (as PlacePage places it) and read whole;
 // false with a French reason when it was not read, place set when it was placed.
 bool PlaceAndRead(const SiteFolder& site, const std::string& page, std::optional<PagePlace>& place, std::string& bytes,

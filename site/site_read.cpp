@@ -27,7 +27,7 @@ void ReadSitePages(const SiteFolder& site, const SiteWalk& walk, const std::func
             read.page = walk.pages[i];
             read.shown = ShownPath(site, read.page);
             std::string why;
-            std::string bytes;
+            std::string& bytes = PageBuffer();
             std::optional<PagePlace> place;
             const bool readWhole = PlaceAndRead(site, read.page, place, bytes, why);
             if (place) examined.identity.emplace(place->info.volume, place->info.index);
