@@ -308,7 +308,7 @@ void Blank(PageForm& form, std::string_view column) {
 
 }  // namespace
 
-StampResult StampPage(std::string_view page, const PageForm& form) {
+StampResult StampPage(std::string_view page, const PageForm& form, std::string room) {
     StampResult result;
     const PageFacts facts = ExaminePage(page);
     result.problems = facts.problems;
@@ -531,7 +531,8 @@ StampResult StampPage(std::string_view page, const PageForm& form) {
         return a.range.begin != b.range.begin ? a.range.begin < b.range.begin : a.range.end < b.range.end;
     });
 
-    std::string stamped;
+    std::string stamped = std::move(room);
+    stamped.clear();
     stamped.reserve(page.size() + block.size());
     std::size_t at = 0;
     for (const Edit& edit : edits) {

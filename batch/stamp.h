@@ -26,8 +26,10 @@ struct StampResult {
     std::optional<std::pair<std::string, std::string>> titleChange;
 };
 
-// The page with the form's block in its head (form texts are UTF-8); the caller owns the result.
-StampResult StampPage(std::string_view page, const PageForm& form);
+// The page with the form's block in its head (form texts are UTF-8); the caller owns the result. The new
+// bytes are made in room's memory (its bytes go): one who stamps page after page can hand back the buffer
+// of a page done rather than have one made for each page.
+StampResult StampPage(std::string_view page, const PageForm& form, std::string room = {});
 
 // The form's texts in the encoding, escaped for an attribute value when asked;
 // nothing when a character cannot be held, then *problem says which and where.

@@ -1,5 +1,6 @@
 #include "site_apply.h"
 
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,6 +33,32 @@ struct RowPlanned {
     PagePlanned planned;  // its row not set yet: the calling thread points it at the row it holds
 };
 
+// The new bytes' buffers of pages staged, handed back to the pool to stamp the next pages in: made for each
+// page on the pool and freed on the calling thread, tens of thousands of them would leave the heap full of
+// holes among what the calling thread keeps (some 9 MB at 40,000 pages under Wine).
+class SpareBuffers {
+public:
+    std::string Take() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.empty()) return {};
+        std::string buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return buffer;
+    }
+    void Give(std::string&& buffer) {
+        // As many as there are pages in flight; a page of many megabytes keeps no room for the others.
+        constexpr std::size_t kKept = 256;
+        constexpr std::size_t kLargest = std::size_t{1} << 20;
+        if (buffer.capacity() > kLargest) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.size() < kKept) spare_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> spare_;
+};
+
 // The plan of both PlanSite: feed hands each row's item to the pool (through the function it is given),
 // the items' rows read on the pool by rowAt when they come without one.
 SitePlan Plan(const SiteFolder& site, const std::function<void(const std::function<void(RowToPlan)>&)>& feed,
@@ -41,11 +68,12 @@ SitePlan Plan(const SiteFolder& site, const std::function<void(const std::functi
     plan.writes.reserve(rowCount);
     if (job != nullptr) job->Reserve(rowCount);
     std::set<FileIdentity> seen;
+    SpareBuffers spares;
     // Each row's page is placed, read and stamped on the pool; what is shared (the files seen, the
     // job, the counts, onPage) is the calling thread's, row after row in the table's order.
     OrderedWork<RowToPlan, RowPlanned> pages(
         events.threads,
-        [&site, &rowAt, &rowOnPage](const RowToPlan& item) {
+        [&site, &rowAt, &rowOnPage, &spares](const RowToPlan& item) {
             RowPlanned row;
             if (!item.row) row.row = rowAt(item.index);
             const PageRow& pageRow = item.row ? *item.row : *row.row;
@@ -61,7 +89,7 @@ SitePlan Plan(const SiteFolder& site, const std::function<void(const std::functi
                 planned.valuesRefused = !planned.values;
             }
             if (row.why.empty() && (!rowOnPage || planned.values)) {
-                planned.result = StampPage(bytes, planned.values ? *planned.values : pageRow.form);
+                planned.result = StampPage(bytes, planned.values ? *planned.values : pageRow.form, spares.Take());
             }  // else refused with the reasons rowOnPage gave
             return row;
         },
@@ -102,6 +130,7 @@ SitePlan Plan(const SiteFolder& site, const std::function<void(const std::functi
                 break;
             }
             if (onPage) onPage(planned);
+            spares.Give(std::move(planned.result.page));
         });
     feed([&plan, &pages](RowToPlan item) {
         if (!plan.stopped) pages.Add(std::move(item));
