@@ -29,7 +29,7 @@ bool ChangeSet::Stage(const fs::path& target, std::string_view run, std::size_t 
         staged.modified = expected->modified;
         staged.index = expected->index;
     }
-    staged_.push_back(std::move(staged));
+    staged_.push_back(staged);
     return true;
 }
 
