@@ -222,7 +222,11 @@ bool ApplyInWindow(const SiteWindow& window, const std::string& table, int pages
     window.Command(IDM_APPLY);
     // Found by its caption alone, which asks nothing of the window.
     HWND confirm = nullptr;
-    Poll([&] { return (confirm = FindWindowW(L"#32770", L"Appliquer les modifications")) != nullptr; }, 1200000);
+    // Its buttons are made after its frame: a busy machine can show the frame alone for a moment.
+    Poll([&] {
+        confirm = FindWindowW(L"#32770", L"Appliquer les modifications");
+        return confirm != nullptr && GetDlgItem(confirm, IDCANCEL) != nullptr;
+    }, 1200000);
     if (confirm == nullptr || !IsWindowEnabled(GetDlgItem(confirm, IDOK))) {
         std::printf("  the apply cannot be confirmed\n");
         return false;

@@ -1,5 +1,7 @@
 #include "site_apply.h"
 
+#include <algorithm>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -67,7 +69,10 @@ SitePlan Plan(const SiteFolder& site, const std::function<void(const std::functi
     SitePlan plan;
     plan.writes.reserve(rowCount);
     if (job != nullptr) job->Reserve(rowCount);
-    std::set<FileIdentity> seen;
+    // The files seen, their nodes in one block of their own freed at once: 40,000 small nodes made among the
+    // pages' buffers would leave holes the heap keeps.
+    std::pmr::monotonic_buffer_resource seenRoom(std::max<std::size_t>(4096, rowCount * 48));
+    std::pmr::set<FileIdentity> seen(&seenRoom);
     SpareBuffers spares;
     // Each row's page is placed, read and stamped on the pool; what is shared (the files seen, the
     // job, the counts, onPage) is the calling thread's, row after row in the table's order.

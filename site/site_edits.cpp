@@ -113,8 +113,13 @@ void EditsPlan::AddText(PlannedEdit& page, PlannedText kind, std::string_view te
 
 EditsPlan PlanEdits(const SiteFolder& site, const SiteModel& model, const SiteEvents& events) {
     EditsPlan plan;
-    plan.pages.reserve(model.Count(SiteFilter::Edited));
+    // Each list in one block, made once: grown by doubling, 40,000 pages' lists leave their old blocks as holes.
+    const std::size_t edited = model.Count(SiteFilter::Edited);
+    plan.pages.reserve(edited);
+    plan.rows.reserve(edited);
+    plan.stagedAsEdited.reserve(edited);
     std::vector<std::size_t> pageOfRow;  // for each row, its entry in plan.pages
+    pageOfRow.reserve(edited);
     for (std::size_t index = 0; index < model.PageCount(); ++index) {
         if (model.State(index) != PageState::Edited) continue;
         PlannedEdit& planned = plan.pages.emplace_back();

@@ -1,6 +1,8 @@
 #include "site_read.h"
 
+#include <algorithm>
 #include <map>
+#include <memory_resource>
 #include <utility>
 
 #include "ordered_work.h"
@@ -17,7 +19,10 @@ struct PageExamined {
 
 void ReadSitePages(const SiteFolder& site, const SiteWalk& walk, const std::function<void(const PageRead&)>& onPage,
                    const SiteEvents& events) {
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> firstName;  // file identity -> page index
+    // File identity -> page index, the nodes in one block of their own freed at once: 40,000 small nodes
+    // made among the pages' values would leave holes the heap keeps.
+    std::pmr::monotonic_buffer_resource firstNameRoom(std::max<std::size_t>(4096, walk.pages.size() * 64));
+    std::pmr::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> firstName(&firstNameRoom);
     bool stopped = false;
     OrderedWork<std::size_t, PageExamined> pages(
         events.threads,

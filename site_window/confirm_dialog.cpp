@@ -40,6 +40,12 @@ void IndexLines(ConfirmRequest& request, PlanCounts& counts) {
     using Kind = ConfirmRequest::Kind;
     auto& lines = request.lines;
     const std::vector<PlannedEdit>& pages = request.plan->pages;
+    std::size_t count = 0;
+    for (const PlannedEdit& planned : pages) {
+        count += 1 + (planned.titleChanges ? 1 : 0) + (planned.Count(PlannedText::KeptFromDisk) != 0 ? 1 : 0) +
+                 planned.Count(PlannedText::Removed) + planned.Count(PlannedText::Warning);
+    }
+    lines.reserve(count);  // one block: grown by doubling, a list of 100,000 lines leaves its old blocks as holes
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto page = static_cast<std::uint32_t>(i);
         const PlannedEdit& planned = pages[i];
