@@ -44,8 +44,8 @@ std::vector<ChangeSet::Failure> ChangeSet::Commit(bool& beforeRename, const std:
     beforeRename = true;
     std::vector<Failure> failures;
     std::string error;
-    // A few thousand at a time: a path object per file for a whole site would cost more than the site's list.
-    constexpr std::size_t kFlushBatch = 4096;
+    // A few hundred at a time: a path object per file for a whole site would cost more than the site's list.
+    constexpr std::size_t kFlushBatch = 512;
     std::vector<fs::path> temporaries;
     for (std::size_t from = 0; from < staged_.size(); from += kFlushBatch) {
         temporaries.clear();
