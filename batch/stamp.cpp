@@ -547,6 +547,17 @@ StampResult StampPage(std::string_view page, const PageForm& form, std::string r
         result.outcome = StampOutcome::Unchanged;
         return result;
     }
+    // A head the parser opens itself starts at its first element: the template's own tags before its editable
+    // region all taken over, the block's first comment would come before the head opens, outside it.
+    if (facts.templateHead && !facts.scan.headTag) {
+        const PageFacts after = ExaminePage(stamped);
+        if (!after.block || after.Refused()) {
+            result.problems.emplace_back(
+                "page faite d'un mod\xC3\xA8le, sans balise <head> : le bloc commencerait hors de la t\xC3\xAAte ; "
+                "ajoutez <head> au d\xC3\xA9" "but de sa t\xC3\xAAte");
+            return result;
+        }
+    }
     if (blockStays) {
         result.outcome = StampOutcome::TitleChanged;
     } else {

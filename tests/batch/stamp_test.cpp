@@ -545,6 +545,11 @@ TEST(StampPage, Refusals) {
         {"the head closed inside the block",
          "<head>\n" + std::string(kCreditComment) + "\n</head>\n" + std::string(kCreditComment) + "\n<body>",
          SampleForm(), "\xC2\xAB </head> \xC2\xBB"},
+        {"a template instance without a head tag, its only tag before the editable region taken over",
+         "<html><!-- InstanceBegin template=\"/Templates/m.dwt\" -->\n<meta name=\"author\" content=\"X\">\n"
+         "<!-- InstanceBeginEditable name=\"head\" -->"
+         "<!-- InstanceEndEditable -->\n<title>T</title>\n",
+         SampleForm(), "le bloc commencerait hors de la t\xC3\xAAte"},
         {"no head tag, and nothing kept in the head the parser opens",
          "<meta name=Description content=x>\n<p>Texte</p>", SampleForm(), "ajoutez <head>"},
         {"UTF-16", std::string("\xFE\xFF\0<\0h\0e\0a\0d\0>", 14), SampleForm(),
